@@ -1,0 +1,83 @@
+// The engine: services shared by every scene, the scene registry, and one frame in this order:
+//
+//   1. Input: queued platform events become this frame's edges; finished background work replies;
+//      a fresh press reaches the UI button, slider or text field under it.
+//   2. Time: the frame time is added to the clock.
+//   3. Start of every component that has not started yet (and is active).
+//   4. Physics: trigger contacts for pairs that began to overlap, from positions as the last frame left them.
+//   5. Update of every active behaviour, in creation order.
+//   6. Routines whose wait has elapsed resume; due delayed calls run.
+//   7. The picture is drawn (window or offscreen), when a drawer is set.
+//   8. End of frame: routines waiting for it resume; removed objects go; a requested scene load happens.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/input.hpp"
+#include "platform/engine/physics.hpp"
+#include "platform/engine/random.hpp"
+#include "platform/engine/scene.hpp"
+#include "platform/engine/ui.hpp"
+
+namespace zoki {
+
+class PrefStore;
+class TaskRunner;
+namespace audio {
+class AudioEngine;
+}
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Services. The program sets the pointers before loading a scene; they outlive every scene.
+  Time time;
+  Input input;
+  Random random;
+  SpriteSet sprites;
+  Physics2D physics;
+  PrefStore* prefs = nullptr;
+  TaskRunner* tasks = nullptr;
+  audio::AudioEngine* audio = nullptr;
+  /// Opens an address in the browser (the headless driver prints it instead).
+  std::function<void(const std::string& url)> openUrl;
+  /// Draws the scene (step 7); unset in plain headless runs.
+  std::function<void(Scene&)> draw;
+  /// Called at the end of each frame's time step (step 2), with the program clock.
+  std::function<void(double programTime)> onClock;
+  /// Screen size in pixels, for the camera's conversions.
+  float screenWidth = 1280.0f;
+  float screenHeight = 720.0f;
+
+  using SceneBuilder = std::function<void(Scene&)>;
+  void RegisterScene(std::string name, SceneBuilder builder);
+  /// Builds the named scene now, replacing the active one: the builder creates the objects and
+  /// components, then Awake, OnEnable and Start run. False for an unknown name.
+  bool LoadSceneNow(std::string_view name);
+  /// Requests a load at the end of this frame (a scene never disappears mid-update).
+  void LoadScene(std::string name) { pendingLoad_ = std::move(name); }
+  Scene* activeScene() const { return scene_.get(); }
+  /// Called after every scene load, once its components have started.
+  std::function<void(Scene&)> onSceneLoaded;
+
+  /// Runs one frame of `dt` seconds.
+  void RunFrame(float dt);
+
+ private:
+  void DeliverPointer(Scene& scene);
+
+  std::map<std::string, SceneBuilder, std::less<>> builders_;
+  std::unique_ptr<Scene> scene_;
+  std::string pendingLoad_;
+  class Slider* dragging_ = nullptr;
+};
+
+}  // namespace zoki

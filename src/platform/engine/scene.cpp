@@ -1,0 +1,333 @@
+#include "platform/engine/scene.hpp"
+
+#include <algorithm>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/ui.hpp"
+
+namespace zoki {
+namespace detail {
+void SetCurrentRoutineClock(const RoutineClock& clock);
+}
+
+namespace {
+
+// Waits compare clock values that are sums of frame times; allow for the rounding of those sums,
+// so that 200 frames of 0.005 s do count as one second.
+constexpr double kClockSlack = 1e-9;
+
+// Re-points references of copied components at the copies.
+class RemapInspector final : public Inspector {
+ public:
+  RemapInspector(const std::vector<std::pair<const GameObject*, GameObject*>>& objects,
+                 const std::vector<std::pair<const Component*, Component*>>& components)
+      : objects_(objects), components_(components) {}
+  void ObjectRef(const char*, GameObject*& slot) override {
+    for (const auto& [from, to] : objects_) {
+      if (from == slot) {
+        slot = to;
+        return;
+      }
+    }
+  }
+  void ComponentRef(const char*, Component* current, const std::function<void(Component*)>& assign) override {
+    for (const auto& [from, to] : components_) {
+      if (from == current) {
+        assign(to);
+        return;
+      }
+    }
+  }
+
+ private:
+  const std::vector<std::pair<const GameObject*, GameObject*>>& objects_;
+  const std::vector<std::pair<const Component*, Component*>>& components_;
+};
+
+template <class T>
+void EraseValue(std::vector<T*>& v, const T* value) {
+  v.erase(std::remove(v.begin(), v.end(), value), v.end());
+}
+
+}  // namespace
+
+Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+
+Scene::~Scene() {
+  dying_ = true;
+  for (auto& r : routines_) {
+    if (r.handle) r.handle.destroy();
+  }
+  routines_.clear();
+  delayed_.clear();
+  engine_->physics.Clear();
+}
+
+GameObject& Scene::NewObject(std::string name, GameObject* parent, bool isTemplate) {
+  storage_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), nextOrder_++)));
+  GameObject& o = *storage_.back();
+  o.template_ = isTemplate;
+  if (!isTemplate) objects_.push_back(&o);
+  if (parent) {
+    o.parent_ = parent;
+    parent->children_.push_back(&o);
+  } else if (!isTemplate) {
+    roots_.push_back(&o);
+  }
+  return o;
+}
+
+GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
+  return NewObject(std::move(name), parent, parent != nullptr && parent->template_);
+}
+
+GameObject& Scene::CreateTemplate(std::string name) { return NewObject(std::move(name), nullptr, true); }
+
+void Scene::Register(Component& c) {
+  if (c.UpdatesEveryFrame()) updaters_.push_back(&c);
+  if (auto* col = dynamic_cast<Collider2D*>(&c)) colliders_.push_back(col);
+  if (auto* cam = dynamic_cast<Camera*>(&c); cam && !mainCamera) mainCamera = cam;
+  pendingStart_.push_back(&c);
+  if (!building_) ComponentAwake(c);
+}
+
+void Scene::ComponentAwake(Component& c) {
+  c.awake_ = true;
+  c.Awake();
+  if (c.enabled && c.gameObject().activeInHierarchy()) {
+    c.enabledInHierarchy_ = true;
+    c.OnEnable();
+  }
+}
+
+void Scene::FinishBuilding() {
+  building_ = false;
+  // Awake in creation order of objects, then of their components.
+  std::vector<Component*> all;
+  for (GameObject* o : objects_) {
+    for (auto& c : o->components_) all.push_back(c.get());
+  }
+  for (Component* c : all) ComponentAwake(*c);
+  StartPending();
+}
+
+GameObject& Scene::CloneTree(const GameObject& src, GameObject* parent,
+                             std::vector<std::pair<const GameObject*, GameObject*>>& objMap,
+                             std::vector<std::pair<const Component*, Component*>>& compMap) {
+  GameObject& o = NewObject(src.name_, parent, false);
+  o.tag_ = src.tag_;
+  o.activeSelf_ = src.activeSelf_;
+  o.localPosition_ = src.localPosition_;
+  o.localRotation_ = src.localRotation_;
+  o.localScale_ = src.localScale_;
+  objMap.emplace_back(&src, &o);
+  for (const auto& c : src.components_) {
+    std::unique_ptr<Component> copy = c->Clone();
+    copy->owner_ = &o;
+    copy->awake_ = false;
+    copy->started_ = false;
+    copy->enabledInHierarchy_ = false;
+    compMap.emplace_back(c.get(), copy.get());
+    o.components_.push_back(std::move(copy));
+  }
+  for (const GameObject* child : src.children_) CloneTree(*child, &o, objMap, compMap);
+  return o;
+}
+
+GameObject& Scene::Instantiate(const GameObject& original, Vec3 position) {
+  std::vector<std::pair<const GameObject*, GameObject*>> objMap;
+  std::vector<std::pair<const Component*, Component*>> compMap;
+  GameObject& root = CloneTree(original, nullptr, objMap, compMap);
+  root.localPosition_ = position;
+  RemapInspector remap(objMap, compMap);
+  for (const auto& [from, to] : compMap) to->Describe(remap);
+  for (const auto& [from, to] : compMap) Register(*to);
+  return root;
+}
+
+void Scene::Destroy(GameObject& object) {
+  if (object.destroyed_ || object.template_) return;
+  object.destroyed_ = true;
+  toDestroy_.push_back(&object);
+  for (GameObject* child : object.children_) Destroy(*child);
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+  for (GameObject* o : objects_) {
+    if (o->name_ == name) return o;
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> found;
+  for (GameObject* o : objects_) {
+    if (!o->destroyed_ && o->tag_ == tag) found.push_back(o);
+  }
+  return found;
+}
+
+void Scene::ForEachInHierarchyOrder(const std::function<void(GameObject&)>& fn) const {
+  std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    fn(*o);
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+Collider2D* Scene::OverlapPoint(float x, float y) const { return Physics2D::OverlapPoint(colliders_, x, y); }
+
+void Scene::Run(Routine::Handle h) {
+  detail::SetCurrentRoutineClock(clock_);
+  h.resume();
+}
+
+void Scene::StartRoutine(GameObject& owner, Routine routine) {
+  Routine::Handle h = routine.Release();
+  if (!h || dying_) {
+    if (h) h.destroy();
+    return;
+  }
+  Run(h);
+  if (h.done()) {
+    h.destroy();
+    return;
+  }
+  routines_.push_back({h, &owner});
+}
+
+void Scene::Invoke(GameObject& owner, std::function<void()> fn, float seconds) {
+  delayed_.push_back({std::move(fn), &owner, clock_.now + static_cast<double>(seconds), clock_.frame});
+}
+
+std::size_t Scene::RoutineCount() const {
+  return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return bool(r.handle); }));
+}
+
+void Scene::AdvanceClock(double now) {
+  clock_.now = now;
+  ++clock_.frame;
+}
+
+void Scene::StartPending() {
+  for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+    Component* c = pendingStart_[i];
+    if (c == nullptr) continue;
+    if (c->owner_->destroyed_) {
+      pendingStart_[i] = nullptr;
+      continue;
+    }
+    if (!c->enabled || !c->owner_->activeInHierarchy()) continue;
+    pendingStart_[i] = nullptr;
+    c->started_ = true;
+    c->Start();
+  }
+  EraseValue<Component>(pendingStart_, nullptr);
+}
+
+void Scene::StepPhysics() { engine_->physics.Step(colliders_); }
+
+void Scene::UpdateAll() {
+  // Behaviours created during this loop have not started and wait for the next frame.
+  for (std::size_t i = 0; i < updaters_.size(); ++i) {
+    Component* c = updaters_[i];
+    if (!c->started_ || !c->enabled || !c->owner_->activeInHierarchy()) continue;
+    c->Update();
+  }
+}
+
+void Scene::ResumeRoutines() {
+  const std::size_t n = routines_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Routine::Handle h = routines_[i].handle;
+    if (!h) continue;
+    const auto& p = h.promise();
+    const bool later = clock_.frame > p.suspendedFrame;
+    const bool ready = (p.wait == Routine::Wait::Seconds && later && clock_.now + kClockSlack >= p.due) ||
+                       (p.wait == Routine::Wait::NextFrame && later);
+    if (!ready) continue;
+    Run(h);
+    if (h.done()) {
+      h.destroy();
+      routines_[i].handle = {};
+    }
+  }
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
+                  routines_.end());
+
+  const std::size_t m = delayed_.size();
+  for (std::size_t i = 0; i < m; ++i) {
+    if (!delayed_[i].fn) continue;
+    if (clock_.frame <= delayed_[i].frame || clock_.now + kClockSlack < delayed_[i].due) continue;
+    auto fn = std::move(delayed_[i].fn);
+    delayed_[i].fn = nullptr;
+    fn();
+  }
+  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedCall& d) { return !d.fn; }),
+                 delayed_.end());
+}
+
+void Scene::EndOfFrame() {
+  const std::size_t n = routines_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Routine::Handle h = routines_[i].handle;
+    if (!h || h.promise().wait != Routine::Wait::EndOfFrame) continue;
+    Run(h);
+    if (h.done()) {
+      h.destroy();
+      routines_[i].handle = {};
+    }
+  }
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
+                  routines_.end());
+
+  if (toDestroy_.empty()) return;
+  std::vector<GameObject*> doomed;
+  doomed.swap(toDestroy_);
+  for (GameObject* o : doomed) {
+    for (auto& c : o->components_) {
+      if (c->enabledInHierarchy_) {
+        c->enabledInHierarchy_ = false;
+        c->OnDisable();
+      }
+    }
+  }
+  for (GameObject* o : doomed) DestroyNow(*o);
+}
+
+void Scene::DestroyNow(GameObject& o) {
+  for (auto& r : routines_) {
+    if (r.owner == &o && r.handle) {
+      r.handle.destroy();
+      r.handle = {};
+    }
+  }
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
+                  routines_.end());
+  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [&o](const DelayedCall& d) { return d.owner == &o; }),
+                 delayed_.end());
+  for (auto& c : o.components_) {
+    EraseValue(updaters_, c.get());
+    EraseValue(pendingStart_, c.get());
+    if (auto* col = dynamic_cast<Collider2D*>(c.get())) {
+      EraseValue(colliders_, col);
+      engine_->physics.Forget(col);
+    }
+    if (mainCamera == c.get()) mainCamera = nullptr;
+  }
+  if (o.parent_ && !o.parent_->destroyed_) {
+    EraseValue(o.parent_->children_, &o);
+  } else if (!o.parent_) {
+    EraseValue(roots_, &o);
+  }
+  EraseValue(objects_, &o);
+  // Children marked with their parent are in the doomed list too and go on their own turn;
+  // unhook them so none points at freed memory.
+  for (GameObject* child : o.children_) child->parent_ = nullptr;
+  storage_.erase(std::remove_if(storage_.begin(), storage_.end(), [&o](const std::unique_ptr<GameObject>& p) { return p.get() == &o; }),
+                 storage_.end());
+}
+
+}  // namespace zoki

@@ -1,0 +1,113 @@
+// A Scene owns its objects, their components, their routines and delayed calls, and runs the
+// steps of a frame for them (the Engine calls the steps in order; see engine.hpp).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/object.hpp"
+#include "platform/engine/physics.hpp"
+#include "platform/engine/routine.hpp"
+
+namespace zoki {
+
+class Camera;
+class Engine;
+
+class Scene {
+ public:
+  Scene(Engine& engine, std::string name);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  Engine& engine() const { return *engine_; }
+
+  /// A new, active object at the end of the hierarchy (or of the parent's children).
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  /// An object kept out of play: never updated, drawn, touched or found; only copied by Instantiate.
+  GameObject& CreateTemplate(std::string name);
+  /// A deep copy of `original` and its children (inactive ones included) at a world position,
+  /// as a root. Components are copied and their references into the copied tree re-pointed.
+  GameObject& Instantiate(const GameObject& original, Vec3 position);
+  /// Removes the object and its children at the end of the frame.
+  void Destroy(GameObject& object);
+
+  /// The first live object of that name, shown or hidden; templates are not found.
+  GameObject* Find(std::string_view name) const;
+  /// Every live object with that tag, in creation order; objects already marked for removal are left out.
+  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  /// Live objects in creation order.
+  const std::vector<GameObject*>& objects() const { return objects_; }
+  /// Calls fn for every live object in hierarchy (drawing) order: roots in creation order, each
+  /// followed by its children depth first.
+  void ForEachInHierarchyOrder(const std::function<void(GameObject&)>& fn) const;
+
+  Camera* mainCamera = nullptr;
+  const std::vector<Collider2D*>& colliders() const { return colliders_; }
+  /// A collider of an active object under the world point, or null.
+  Collider2D* OverlapPoint(float x, float y) const;
+
+  /// Scene clock: seconds since the scene loaded, and frames run since then.
+  double time() const { return clock_.now; }
+  std::uint64_t frame() const { return clock_.frame; }
+
+  void StartRoutine(GameObject& owner, Routine routine);
+  /// Calls fn once, `seconds` from now (at the earliest in the next frame); owned by `owner`.
+  void Invoke(GameObject& owner, std::function<void()> fn, float seconds);
+  std::size_t RoutineCount() const;
+
+  // Frame steps, called by the Engine in this order.
+  void FinishBuilding();   // after the scene builder: Awake, OnEnable, then Start of every active component
+  void AdvanceClock(double now);
+  void StartPending();
+  void StepPhysics();
+  void UpdateAll();
+  void ResumeRoutines();
+  void EndOfFrame();
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  struct RoutineEntry {
+    Routine::Handle handle;
+    GameObject* owner;
+  };
+  struct DelayedCall {
+    std::function<void()> fn;
+    GameObject* owner;
+    double due;
+    std::uint64_t frame;
+  };
+
+  GameObject& NewObject(std::string name, GameObject* parent, bool isTemplate);
+  void Register(Component& c);
+  void ComponentAwake(Component& c);
+  void Run(Routine::Handle h);
+  void DestroyNow(GameObject& o);
+  GameObject& CloneTree(const GameObject& src, GameObject* parent,
+                        std::vector<std::pair<const GameObject*, GameObject*>>& objMap,
+                        std::vector<std::pair<const Component*, Component*>>& compMap);
+
+  Engine* engine_;
+  std::string name_;
+  std::vector<std::unique_ptr<GameObject>> storage_;
+  std::vector<GameObject*> objects_;     // live, creation order
+  std::vector<GameObject*> roots_;       // live roots, creation order
+  std::vector<Component*> updaters_;     // behaviours, creation order
+  std::vector<Component*> pendingStart_;
+  std::vector<Collider2D*> colliders_;
+  std::vector<GameObject*> toDestroy_;
+  std::vector<RoutineEntry> routines_;
+  std::vector<DelayedCall> delayed_;
+  RoutineClock clock_{};
+  std::uint64_t nextOrder_ = 0;
+  bool building_ = true;
+  bool dying_ = false;
+};
+
+}  // namespace zoki
