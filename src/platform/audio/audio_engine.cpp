@@ -1,0 +1,162 @@
+#include "platform/audio/audio_engine.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/log.hpp"
+
+namespace zoki::audio {
+
+struct AudioEngine::State {
+  mutable std::mutex mutex;
+  std::string directory;
+  std::string override;
+  std::vector<std::pair<std::string, std::shared_ptr<const Bank>>> banks;  // in load order
+  int pending = 0;
+  double clock = 0.0;
+  std::int64_t latency = 0;
+  std::int64_t origin = 0;
+  std::set<int> missingLogged;
+  bool queueFullLogged = false;
+};
+
+AudioEngine::AudioEngine(TaskRunner& tasks, Mixer& mixer)
+    : tasks_(tasks), mixer_(mixer), state_(std::make_shared<State>()) {}
+
+AudioEngine::~AudioEngine() = default;
+
+void AudioEngine::SetBankDirectory(std::string directory) {
+  std::lock_guard lock(state_->mutex);
+  state_->directory = std::move(directory);
+}
+
+void AudioEngine::SetBankOverride(std::string path) {
+  std::lock_guard lock(state_->mutex);
+  state_->override = std::move(path);
+}
+
+void AudioEngine::AddBank(std::string name, std::string file) {
+  std::string path;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->override.empty()) {
+      path = state_->override;
+    } else if (state_->directory.empty()) {
+      path = file;
+    } else {
+      path = (std::filesystem::path(state_->directory) / file).string();  // an absolute file stays as it is
+    }
+    ++state_->pending;
+  }
+  auto result = std::make_shared<LoadResult>();
+  std::weak_ptr<State> weak = state_;
+  tasks_.Post([path, result] { *result = LoadBankFile(path); },
+              [weak, name = std::move(name), path, result] {
+                const std::shared_ptr<State> state = weak.lock();
+                if (!state) return;  // the engine went away while the bank loaded
+                if (!result->bank) {
+                  LogError("sound bank '" + name + "' from " + path + ": " + result->error + "; playing without it");
+                } else {
+                  LogInfo("sound bank '" + name + "' loaded from " + path + " (" +
+                          std::to_string(result->bank->Cues().size()) + " cues)");
+                }
+                std::lock_guard lock(state->mutex);
+                --state->pending;
+                if (!result->bank) return;
+                for (auto& entry : state->banks) {
+                  if (entry.first == name) {
+                    entry.second = std::move(result->bank);
+                    return;
+                  }
+                }
+                state->banks.emplace_back(name, std::move(result->bank));
+              });
+}
+
+bool AudioEngine::IsLoading() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->pending > 0;
+}
+
+std::shared_ptr<const Bank> AudioEngine::GetBank(std::string_view name) const {
+  std::lock_guard lock(state_->mutex);
+  for (const auto& entry : state_->banks) {
+    if (entry.first == name) return entry.second;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const Bank> AudioEngine::FirstBank() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->banks.empty() ? nullptr : state_->banks.front().second;
+}
+
+void AudioEngine::SetClock(double seconds) {
+  std::lock_guard lock(state_->mutex);
+  if (std::isfinite(seconds)) state_->clock = seconds;
+  mixer_.ReleaseFinished();  // under the lock: this side of the mixer has one caller at a time
+}
+
+double AudioEngine::Clock() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->clock;
+}
+
+void AudioEngine::SetLatencyFrames(std::int64_t frames) {
+  std::lock_guard lock(state_->mutex);
+  state_->latency = frames;
+}
+
+void AudioEngine::SetOriginFrames(std::int64_t frames) {
+  std::lock_guard lock(state_->mutex);
+  state_->origin = frames;
+}
+
+std::int64_t AudioEngine::FrameAtLocked(double seconds) const {
+  return std::llround(seconds * mixer_.OutputRate()) + state_->latency + state_->origin;
+}
+
+std::int64_t AudioEngine::FrameAt(double seconds) const {
+  std::lock_guard lock(state_->mutex);
+  return FrameAtLocked(seconds);
+}
+
+void AudioEngine::Play(std::string_view bankName, int cue, float volume, double lateBySeconds) {
+  std::string warning;
+  {
+    std::lock_guard lock(state_->mutex);
+    std::shared_ptr<const Bank> bank;
+    for (const auto& entry : state_->banks) {
+      if (bankName.empty() || entry.first == bankName) {
+        bank = entry.second;
+        break;
+      }
+    }
+    if (!bank) return;  // not loaded (yet, or ever: a failed load has been logged)
+    if (!std::isfinite(lateBySeconds)) lateBySeconds = 0.0;
+    const std::int64_t start = FrameAtLocked(state_->clock - lateBySeconds);
+    switch (mixer_.Play(std::move(bank), cue, start, volume)) {
+      case Mixer::PlayResult::Queued:
+        state_->queueFullLogged = false;
+        break;
+      case Mixer::PlayResult::NoSuchCue:
+        if (state_->missingLogged.insert(cue).second) {
+          warning = "sound bank has no cue " + std::to_string(cue) + "; it stays silent";
+        }
+        break;
+      case Mixer::PlayResult::QueueFull:
+        if (!state_->queueFullLogged) {
+          state_->queueFullLogged = true;
+          warning = "audio command queue full (is the output device rendering?); cues dropped";
+        }
+        break;
+    }
+  }
+  if (!warning.empty()) LogWarning(warning);
+}
+
+}  // namespace zoki::audio

@@ -1,0 +1,86 @@
+// The sound bank: a set of numbered PCM cues, read from our own small container file
+// (docs/sound-bank.md gives the layout byte by byte).
+//
+// A loaded bank never changes, so the frame thread and the audio callback share it through
+// std::shared_ptr<const Bank> with no lock. Every length and count in a file is checked against
+// the bytes actually there before anything is allocated from it; a bad file gives an error
+// message, never a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zoki::audio {
+
+inline constexpr int kMinSampleRate = 8000;
+inline constexpr int kMaxSampleRate = 192000;
+/// More cues than any bank of ours will hold; a larger count in a file means damage.
+inline constexpr std::uint32_t kMaxCues = 4096;
+/// Files larger than this are refused before they are read.
+inline constexpr std::uint64_t kMaxBankFileBytes = 256ull << 20;
+
+/// One cue: 16-bit PCM, interleaved when stereo.
+struct Cue {
+  int number = 0;
+  int sampleRate = 48000;
+  int channels = 1;
+  std::vector<std::int16_t> samples;
+
+  std::size_t Frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
+};
+
+/// What the game may ask about a cue without touching its samples.
+struct CueInfo {
+  int number = 0;
+  int sampleRate = 0;
+  int channels = 0;
+  std::size_t frames = 0;
+  double durationSeconds = 0.0;
+};
+
+class Bank;
+
+/// A bank, or the reason there is none. `error` is a sentence fit for the log.
+struct LoadResult {
+  std::shared_ptr<const Bank> bank;
+  std::string error;
+
+  explicit operator bool() const { return bank != nullptr; }
+};
+
+class Bank {
+ public:
+  /// Checks the cues (numbers unique and not negative, rates in range, one or two channels,
+  /// whole frames) and builds a bank sorted by cue number, or says what is wrong.
+  static LoadResult Make(std::vector<Cue> cues);
+
+  /// The cue with this number, or null.
+  const Cue* Find(int number) const;
+  /// Every cue, in ascending number order.
+  std::span<const Cue> Cues() const { return cues_; }
+  /// Number, rate, channels, frames and duration of every cue, in ascending number order.
+  std::vector<CueInfo> Describe() const;
+
+ private:
+  explicit Bank(std::vector<Cue> cues) : cues_(std::move(cues)) {}
+  std::vector<Cue> cues_;
+};
+
+/// Reads a bank from the bytes of a bank file.
+LoadResult ParseBank(std::span<const std::uint8_t> bytes);
+/// Reads a bank file; the error names the fault but not the file (the caller knows it).
+LoadResult LoadBankFile(const std::string& path);
+/// The bytes of a bank file holding `bank`; ParseBank gives back an equal bank.
+std::vector<std::uint8_t> EncodeBank(const Bank& bank);
+
+/// Reads a whole file of at most `maxBytes`; false with a message in `error` otherwise.
+bool ReadFileBytes(const std::string& path, std::uint64_t maxBytes, std::vector<std::uint8_t>& out,
+                   std::string& error);
+/// Writes a whole file; false with a message in `error` otherwise.
+bool WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
+
+}  // namespace zoki::audio
