@@ -1,0 +1,492 @@
+#include "synth.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+namespace zoki::bank {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRate = kSynthRate;
+
+using Buffer = std::vector<double>;
+
+Buffer Silence(double seconds) { return Buffer(static_cast<std::size_t>(seconds * kRate + 0.5), 0.0); }
+double TimeOf(std::size_t i) { return static_cast<double>(i) / kRate; }
+
+/// Deterministic white noise in [-1, 1]: the same bank every build.
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed) : state_(seed) {}
+  double Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return static_cast<double>(state_) / 2147483648.0 - 1.0;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+/// Second-order filter (the usual cookbook designs); coefficients may change per sample.
+class Biquad {
+ public:
+  enum class Kind { LowPass, HighPass, BandPass };
+  Biquad(Kind kind, double hz, double q, double rate = kRate) : kind_(kind), rate_(rate) { Tune(hz, q); }
+  void Tune(double hz, double q) {
+    const double w0 = 2.0 * kPi * std::clamp(hz, 10.0, 0.45 * rate_) / rate_;
+    const double c = std::cos(w0);
+    const double alpha = std::sin(w0) / (2.0 * q);
+    const double a0 = 1.0 + alpha;
+    switch (kind_) {
+      case Kind::LowPass: b0_ = (1.0 - c) / 2.0; b1_ = 1.0 - c; b2_ = b0_; break;
+      case Kind::HighPass: b0_ = (1.0 + c) / 2.0; b1_ = -(1.0 + c); b2_ = b0_; break;
+      case Kind::BandPass: b0_ = alpha; b1_ = 0.0; b2_ = -alpha; break;
+    }
+    b0_ /= a0;
+    b1_ /= a0;
+    b2_ /= a0;
+    a1_ = -2.0 * c / a0;
+    a2_ = (1.0 - alpha) / a0;
+  }
+  double Run(double x) {
+    const double y = b0_ * x + z1_;
+    z1_ = b1_ * x - a1_ * y + z2_;
+    z2_ = b2_ * x - a2_ * y;
+    return y;
+  }
+
+ private:
+  Kind kind_;
+  double rate_;
+  double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+  double z1_ = 0, z2_ = 0;
+};
+
+/// A phase in [0, 1) that advances by a frequency that may change every sample.
+class Phase {
+ public:
+  double Next(double hz) {
+    const double now = phase_;
+    phase_ += hz / kRate;
+    phase_ -= std::floor(phase_);
+    return now;
+  }
+
+ private:
+  double phase_ = 0.0;
+};
+
+double Sine(double ph) { return std::sin(2.0 * kPi * ph); }
+/// A square with rounded edges: `hardness` 1 is nearly a sine, 5 nearly square.
+double SoftSquare(double ph, double hardness) { return std::tanh(hardness * Sine(ph)) / std::tanh(hardness); }
+double Triangle(double ph) { return 4.0 * std::abs(ph - 0.5) - 1.0; }
+/// Harmonic series with the given amplitudes (first entry the fundamental).
+double Harmonics(double ph, std::initializer_list<double> amps) {
+  double v = 0.0;
+  double k = 1.0;
+  for (double a : amps) {
+    v += a * std::sin(2.0 * kPi * k * ph);
+    k += 1.0;
+  }
+  return v;
+}
+double Decay(double t, double tau) { return t < 0.0 ? 0.0 : std::exp(-t / tau); }
+/// Linear rise over `attack` seconds, then exponential fall with `tau`.
+double Envelope(double t, double attack, double tau) {
+  if (t < 0.0) return 0.0;
+  if (t < attack) return t / attack;
+  return std::exp(-(t - attack) / tau);
+}
+/// Exponential glide from `from` to `to` with time constant `tau`.
+double Glide(double t, double from, double to, double tau) { return to + (from - to) * std::exp(-t / tau); }
+double Saturate(double x, double drive) { return std::tanh(drive * x) / std::tanh(drive); }
+
+// ---- drums -----------------------------------------------------------------------------------
+
+struct Kick {
+  double startHz, endHz, sweepTau, ampTau, click, drive, seconds;
+};
+
+Buffer MakeKick(const Kick& k, std::uint32_t seed) {
+  Buffer b = Silence(k.seconds);
+  Phase ph;
+  Noise noise(seed);
+  Biquad clickFilter(Biquad::Kind::LowPass, 4000.0, 0.7);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    const double body = Sine(ph.Next(Glide(t, k.startHz, k.endHz, k.sweepTau))) * Decay(t, k.ampTau);
+    const double click = clickFilter.Run(noise.Next()) * Decay(t, 0.0025) * k.click;
+    b[i] = Saturate(body + click, k.drive);
+  }
+  return b;
+}
+
+struct Snare {
+  double toneHz, toneTau, noiseHz, noiseQ, noiseTau, toneMix, seconds;
+};
+
+Buffer MakeSnare(const Snare& s, std::uint32_t seed) {
+  Buffer b = Silence(s.seconds);
+  Phase ph;
+  Noise noise(seed);
+  Biquad band(Biquad::Kind::BandPass, s.noiseHz, s.noiseQ);
+  Biquad air(Biquad::Kind::HighPass, 1500.0, 0.7);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    const double tone = Sine(ph.Next(Glide(t, s.toneHz * 1.6, s.toneHz, 0.008))) * Decay(t, s.toneTau);
+    const double rattle = air.Run(band.Run(noise.Next())) * Decay(t, s.noiseTau) * 2.5;
+    b[i] = Saturate(s.toneMix * tone + rattle, 1.5);
+  }
+  return b;
+}
+
+/// Three fast noise bursts and a short tail: a dry hand clap.
+Buffer MakeClap(std::uint32_t seed) {
+  Buffer b = Silence(0.115);
+  Noise noise(seed);
+  Biquad band(Biquad::Kind::BandPass, 1400.0, 1.2);
+  Biquad air(Biquad::Kind::HighPass, 600.0, 0.7);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    double env = 0.0;
+    for (double at : {0.0, 0.008, 0.016}) env += Decay(t - at, 0.0035);
+    env += 0.8 * Decay(t - 0.022, 0.03);
+    b[i] = air.Run(band.Run(noise.Next())) * env * 3.0;
+  }
+  return b;
+}
+
+Buffer MakeTom(double startHz, double endHz, double tau, double noiseMix, std::uint32_t seed) {
+  Buffer b = Silence(0.14);
+  Phase ph;
+  Noise noise(seed);
+  Biquad band(Biquad::Kind::BandPass, startHz * 4.0, 1.0);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    const double body = Harmonics(ph.Next(Glide(t, startHz, endHz, 0.04)), {1.0, 0.15, 0.05}) * Decay(t, tau);
+    const double skin = band.Run(noise.Next()) * Decay(t, 0.02) * noiseMix;
+    b[i] = Saturate(body + skin, 1.8);
+  }
+  return b;
+}
+
+/// Six detuned squares: the metallic colour of hats and cymbals.
+double Metal(std::array<Phase, 6>& phases, double baseHz) {
+  static constexpr double kRatios[6] = {1.0, 1.342, 1.2312, 1.6532, 1.9523, 2.1523};
+  double v = 0.0;
+  for (std::size_t k = 0; k < 6; ++k) v += phases[k].Next(baseHz * kRatios[k]) < 0.5 ? 1.0 : -1.0;
+  return v / 6.0;
+}
+
+Buffer MakeHat(std::uint32_t seed) {
+  Buffer b = Silence(0.05);
+  Noise noise(seed);
+  std::array<Phase, 6> phases{};
+  Biquad high(Biquad::Kind::HighPass, 7000.0, 0.8);
+  Biquad band(Biquad::Kind::BandPass, 10000.0, 1.0);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    const double x = 0.6 * noise.Next() + band.Run(Metal(phases, 540.0));
+    b[i] = high.Run(x) * Envelope(t, 0.0005, 0.011);
+  }
+  return b;
+}
+
+Buffer MakeCymbal(std::uint32_t seed) {
+  Buffer b = Silence(0.45);
+  Noise noise(seed);
+  std::array<Phase, 6> phases{};
+  Biquad high(Biquad::Kind::HighPass, 5000.0, 0.7);
+  Biquad band(Biquad::Kind::BandPass, 8000.0, 0.8);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    const double x = 0.5 * noise.Next() + band.Run(Metal(phases, 430.0)) * 1.5;
+    b[i] = high.Run(x) * (0.65 * Envelope(t, 0.001, 0.12) + 0.35 * Decay(t, 0.012));
+  }
+  return b;
+}
+
+Buffer MakeBassTick() {
+  Buffer b = Silence(0.14);
+  Phase ph;
+  Noise noise(23);
+  Biquad tick(Biquad::Kind::BandPass, 2500.0, 1.5);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    // Harmonics carry the pitch on small speakers that cannot play the fundamental.
+    const double tone = Harmonics(ph.Next(Glide(t, 118.0, 98.0, 0.015)), {1.0, 0.5, 0.3, 0.15}) *
+                        Envelope(t, 0.002, 0.05);
+    b[i] = Saturate(tone, 1.6) + tick.Run(noise.Next()) * Decay(t, 0.002) * 0.8;
+  }
+  return b;
+}
+
+// ---- blips and tones -----------------------------------------------------------------------
+
+/// A short pitched blip: `wave(phase, t)` at `hz(t)`, shaped by attack and decay.
+Buffer MakeBlip(double seconds, double attack, double tau, const std::function<double(double)>& hz,
+                const std::function<double(double, double)>& wave) {
+  Buffer b = Silence(seconds);
+  Phase ph;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    b[i] = wave(ph.Next(hz(t)), t) * Envelope(t, attack, tau);
+  }
+  return b;
+}
+
+/// A bell-like blip: frequency modulation whose brightness falls away quickly.
+Buffer MakeBellBlip(double hz) {
+  Buffer b = Silence(0.07);
+  Phase carrier;
+  Phase modulator;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    const double mod = Sine(modulator.Next(hz * 1.41)) * 2.5 * Decay(t, 0.015);
+    b[i] = std::sin(2.0 * kPi * carrier.Next(hz) + mod) * Envelope(t, 0.001, 0.028);
+  }
+  return b;
+}
+
+/// A plucked string: a bright harmonic tone behind a closing low-pass.
+Buffer MakePluck(double hz, double seconds) {
+  Buffer b = Silence(seconds);
+  Phase ph;
+  Biquad lp(Biquad::Kind::LowPass, 4000.0, 0.9);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    lp.Tune(Glide(t, 5000.0, 700.0, 0.02), 0.9);
+    const double saw = Harmonics(ph.Next(hz), {1.0, 0.5, 0.333, 0.25, 0.2, 0.167, 0.143, 0.125});
+    b[i] = lp.Run(saw) * Envelope(t, 0.001, 0.035);
+  }
+  return b;
+}
+
+struct Note {
+  double at, hz, seconds, tau;
+};
+
+/// Notes of one timbre laid over each other.
+Buffer MakeNotes(double total, const std::vector<Note>& notes, double attack,
+                 const std::function<double(double, double)>& wave) {
+  Buffer b = Silence(total);
+  for (const Note& n : notes) {
+    Phase ph;
+    const auto first = static_cast<std::size_t>(n.at * kRate);
+    const auto count = static_cast<std::size_t>(n.seconds * kRate);
+    for (std::size_t i = 0; i < count && first + i < b.size(); ++i) {
+      const double t = TimeOf(i);
+      b[first + i] += wave(ph.Next(n.hz), t) * Envelope(t, attack, n.tau);
+    }
+  }
+  return b;
+}
+
+Buffer MakeRefusal() {
+  Buffer b = MakeNotes(0.22, {{0.0, 233.1, 0.09, 0.06}, {0.095, 174.6, 0.125, 0.07}}, 0.003, [](double ph, double) {
+    return Harmonics(ph, {1.0, 0.5, 0.33, 0.2, 0.1});
+  });
+  Biquad lp(Biquad::Kind::LowPass, 1600.0, 0.7);
+  for (double& x : b) x = lp.Run(x);
+  return b;
+}
+
+Buffer MakeHit(std::uint32_t seed) {
+  Buffer b = Silence(0.3);
+  Phase ph;
+  Noise noise(seed);
+  Biquad lp(Biquad::Kind::LowPass, 3000.0, 0.7);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    const double crunch = SoftSquare(ph.Next(Glide(t, 420.0, 60.0, 0.08)), 4.0) * Envelope(t, 0.001, 0.09);
+    const double burst = lp.Run(noise.Next()) * Decay(t, 0.03) * 1.5;
+    b[i] = Saturate(crunch + burst, 2.0);
+  }
+  return b;
+}
+
+Buffer MakePickup() {
+  return MakeNotes(0.4,
+                   {{0.0, 1046.5, 0.06, 0.04}, {0.045, 1318.5, 0.06, 0.04}, {0.09, 1568.0, 0.06, 0.04},
+                    {0.135, 2093.0, 0.26, 0.09}},
+                   0.001, [](double ph, double) { return 0.7 * Triangle(ph) + 0.3 * SoftSquare(ph, 3.0); });
+}
+
+Buffer MakeMilestone(std::uint32_t seed) {
+  const double vibrato = 0.004;
+  Buffer b = Silence(0.8);
+  const double notes[] = {392.0, 523.25, 659.25, 784.0, 1046.5};
+  for (std::size_t n = 0; n < 5; ++n) {
+    Phase ph;
+    const auto first = static_cast<std::size_t>(0.04 * static_cast<double>(n) * kRate);
+    for (std::size_t i = first; i < b.size(); ++i) {
+      const double t = TimeOf(i - first);
+      const double wobble = 1.0 + vibrato * std::min(1.0, t / 0.2) * std::sin(2.0 * kPi * 5.5 * t);
+      b[i] += Harmonics(ph.Next(notes[n] * wobble), {1.0, 0.6, 0.45, 0.3, 0.2, 0.12}) * Envelope(t, 0.01, 0.3);
+    }
+  }
+  Noise noise(seed);
+  Biquad high(Biquad::Kind::HighPass, 8000.0, 0.7);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] += high.Run(noise.Next()) * 0.6 * Envelope(TimeOf(i), 0.002, 0.15);
+  return b;
+}
+
+// ---- voices -----------------------------------------------------------------------------------
+
+/// One stretch of a sung syllable: pitch and the two lowest formants glide from a to b.
+struct Segment {
+  double seconds, f0a, f0b, f1a, f1b, f2a, f2b;
+};
+
+/// A vocal-like chirp: a buzzing source through two moving resonances, one per syllable.
+Buffer MakeChirp(const std::vector<Segment>& segments) {
+  double total = 0.0;
+  for (const Segment& s : segments) total += s.seconds + 0.03;
+  Buffer b = Silence(total);
+  std::size_t at = 0;
+  for (const Segment& s : segments) {
+    Phase ph;
+    Biquad f1(Biquad::Kind::BandPass, s.f1a, 6.0);
+    Biquad f2(Biquad::Kind::BandPass, s.f2a, 8.0);
+    const auto count = static_cast<std::size_t>(s.seconds * kRate);
+    for (std::size_t i = 0; i < count && at + i < b.size(); ++i) {
+      const double t = TimeOf(i);
+      const double u = t / s.seconds;
+      f1.Tune(s.f1a + (s.f1b - s.f1a) * u, 6.0);
+      f2.Tune(s.f2a + (s.f2b - s.f2a) * u, 8.0);
+      const double hz = s.f0a + (s.f0b - s.f0a) * u;
+      const double source = Harmonics(ph.Next(hz), {1.0, 0.7, 0.5, 0.4, 0.3, 0.25, 0.2, 0.17, 0.14, 0.12, 0.1, 0.09});
+      const double env = std::min(1.0, t / 0.015) * std::min(1.0, (s.seconds - t) / 0.04);
+      b[at + i] = (f1.Run(source) + 0.6 * f2.Run(source)) * env;
+    }
+    at += count + static_cast<std::size_t>(0.03 * kRate);
+  }
+  return b;
+}
+
+Buffer FallbackVoice(int cue) {
+  switch (cue) {
+    case 2: return MakeChirp({{0.12, 300, 330, 350, 700, 900, 1200}, {0.1, 340, 360, 600, 700, 1800, 1500},
+                              {0.14, 380, 300, 300, 300, 2400, 2200}});  // one-fif-ty
+    case 10: return MakeChirp({{0.28, 320, 250, 300, 750, 2300, 1700}});   // yeah
+    case 11: return MakeChirp({{0.24, 280, 350, 500, 450, 1000, 800}});    // go
+    case 12: return MakeChirp({{0.26, 330, 290, 750, 350, 1300, 2300}});   // nice
+    case 13: return MakeChirp({{0.3, 260, 330, 350, 750, 700, 1100}});     // wow
+    default: return MakeChirp({{0.14, 300, 330, 450, 450, 900, 800}, {0.16, 360, 300, 300, 300, 2400, 2300}});  // zo-ki
+  }
+}
+
+// ---- finishing --------------------------------------------------------------------------------
+
+/// Gentle edges against clicks, then the level: the peak lands exactly on `peak`.
+audio::Cue Finish(int number, Buffer b, double peak, double fadeIn, double fadeOut, int rate = kSynthRate) {
+  const auto inCount = static_cast<std::size_t>(fadeIn * rate);
+  const auto outCount = std::min(b.size(), static_cast<std::size_t>(fadeOut * rate));
+  for (std::size_t i = 0; i < inCount && i < b.size(); ++i) b[i] *= static_cast<double>(i) / static_cast<double>(inCount);
+  for (std::size_t i = 0; i < outCount; ++i) b[b.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(outCount);
+  double max = 0.0;
+  for (double x : b) max = std::max(max, std::abs(x));
+  const double gain = max > 0.0 ? std::min(peak, static_cast<double>(kMaxPeak)) / max : 0.0;
+  audio::Cue cue;
+  cue.number = number;
+  cue.sampleRate = rate;
+  cue.channels = 1;
+  cue.samples.reserve(b.size());
+  // Rounding towards zero keeps the peak at or below the target after quantisation.
+  for (double x : b) cue.samples.push_back(static_cast<std::int16_t>(x * gain * 32767.0));
+  return cue;
+}
+
+/// A spoken recording made ready: mono, silence trimmed, rumble removed, at most a second long.
+Buffer PrepareRecording(const audio::WavAudio& wav) {
+  Buffer b(wav.Frames());
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    double sum = 0.0;
+    for (int c = 0; c < wav.channels; ++c) sum += wav.samples[i * static_cast<std::size_t>(wav.channels) + static_cast<std::size_t>(c)];
+    b[i] = sum / wav.channels;
+  }
+  double max = 0.0;
+  for (double x : b) max = std::max(max, std::abs(x));
+  if (max <= 0.0) return {};
+  const double threshold = 0.03 * max;
+  std::size_t first = 0;
+  while (first < b.size() && std::abs(b[first]) < threshold) ++first;
+  std::size_t last = b.size();
+  while (last > first && std::abs(b[last - 1]) < threshold) --last;
+  const auto rate = static_cast<double>(wav.sampleRate);
+  first -= std::min(first, static_cast<std::size_t>(0.005 * rate));
+  last = std::min(b.size(), last + static_cast<std::size_t>(0.04 * rate));
+  last = std::min(last, first + static_cast<std::size_t>(1.0 * rate));
+  Buffer out(b.begin() + static_cast<std::ptrdiff_t>(first), b.begin() + static_cast<std::ptrdiff_t>(last));
+  Biquad rumble(Biquad::Kind::HighPass, 160.0, 0.7, rate);
+  for (double& x : out) x = rumble.Run(x);
+  return out;
+}
+
+}  // namespace
+
+const std::vector<VoiceLine>& VoiceLines() {
+  static const std::vector<VoiceLine> lines = {
+      {2, "one-fifty!"}, {10, "yeah!"}, {11, "go!"}, {12, "nice!"}, {13, "wow!"}, {14, "zoki!"},
+  };
+  return lines;
+}
+
+std::vector<audio::Cue> SynthesizeCues(const std::map<int, audio::WavAudio>& recordings) {
+  auto blip = [](double seconds, double tau, std::function<double(double)> hz, std::function<double(double, double)> wave) {
+    return MakeBlip(seconds, 0.001, tau, hz, wave);
+  };
+  // Drums: attack left sharp, every hit well under 150 ms so sixteenths at 200+ BPM stay apart.
+  std::vector<audio::Cue> cues;
+  cues.push_back(Finish(0, MakeKick({160, 50, 0.03, 0.045, 0.5, 1.4, 0.12}, 1), 0.12, 0.0, 0.01));
+  cues.push_back(Finish(1, MakeSnare({190, 0.03, 3000, 0.9, 0.045, 0.8, 0.11}, 2), 0.12, 0.0, 0.01));
+  cues.push_back({});  // voice, below
+  cues.push_back(Finish(3, MakeTom(280, 190, 0.07, 0.4, 3), 0.12, 0.0, 0.015));
+  cues.push_back(Finish(4, MakeKick({210, 55, 0.025, 0.04, 0.9, 2.2, 0.11}, 4), 0.12, 0.0, 0.01));
+  cues.push_back(Finish(5, MakeTom(170, 110, 0.08, 0.6, 5), 0.12, 0.0, 0.015));
+  cues.push_back(Finish(6, MakeSnare({250, 0.02, 4500, 1.2, 0.032, 0.5, 0.09}, 6), 0.12, 0.0, 0.01));
+  cues.push_back(Finish(7, MakeKick({130, 45, 0.035, 0.05, 0.3, 1.2, 0.13}, 7), 0.12, 0.0, 0.01));
+  cues.push_back(Finish(8, MakeClap(8), 0.11, 0.0, 0.01));
+  cues.push_back(Finish(9, MakeHit(9), 0.11, 0.0, 0.02));
+  for (int voice = 10; voice <= 14; ++voice) cues.push_back({});
+  cues.push_back(Finish(15, MakeMilestone(15), 0.1, 0.002, 0.08));
+  cues.push_back(Finish(16, MakePickup(), 0.09, 0.0, 0.03));
+  // Walker steps: four timbres at four pitches, so each enemy kind has its own footfall.
+  cues.push_back(Finish(17, blip(0.07, 0.025, [](double) { return 784.0; }, [](double ph, double) { return SoftSquare(ph, 3.0); }),
+                        0.07, 0.001, 0.01));
+  cues.push_back(Finish(18, MakeCymbal(18), 0.08, 0.0, 0.05));
+  cues.push_back(Finish(19, MakeRefusal(), 0.09, 0.0, 0.02));
+  cues.push_back(Finish(20, blip(0.07, 0.03, [](double t) { return Glide(t, 523.25, 600.0, 0.02); },
+                                 [](double ph, double) { return Triangle(ph); }),
+                        0.08, 0.001, 0.01));
+  cues.push_back(Finish(21, MakeBellBlip(1046.5), 0.07, 0.001, 0.01));
+  cues.push_back(Finish(22, MakeHat(22), 0.09, 0.0, 0.005));
+  cues.push_back(Finish(23, MakeBassTick(), 0.12, 0.0, 0.015));
+  cues.push_back(Finish(24, MakePluck(392.0, 0.08), 0.08, 0.0, 0.01));
+  // Moves: up/down rises, left/right falls, so the two directions sound apart.
+  cues.push_back(Finish(25, blip(0.06, 0.03, [](double t) { return 600.0 + 350.0 * std::min(1.0, t / 0.04); },
+                                 [](double ph, double) { return Harmonics(ph, {1.0, 0.2}); }),
+                        0.07, 0.002, 0.01));
+  cues.push_back(Finish(26, blip(0.06, 0.03, [](double t) { return Glide(t, 880.0, 620.0, 0.015); },
+                                 [](double ph, double) { return SoftSquare(ph, 1.5); }),
+                        0.07, 0.002, 0.01));
+
+  for (const VoiceLine& line : VoiceLines()) {
+    auto it = recordings.find(line.cue);
+    audio::Cue cue;
+    if (it != recordings.end()) {
+      Buffer spoken = PrepareRecording(it->second);
+      if (!spoken.empty()) cue = Finish(line.cue, std::move(spoken), 0.12, 0.003, 0.03, it->second.sampleRate);
+    }
+    if (cue.samples.empty()) cue = Finish(line.cue, FallbackVoice(line.cue), 0.11, 0.005, 0.03);
+    cues[static_cast<std::size_t>(line.cue)] = std::move(cue);
+  }
+  return cues;
+}
+
+}  // namespace zoki::bank
