@@ -381,6 +381,10 @@ bool ParsePrefs(std::string_view text, PrefStore::EntryMap& entries, std::string
   if (text.size() > kPrefFileMaxBytes) {
     return fail("the file is " + FormatInt(text.size()) + " bytes, over the limit of " + FormatInt(kPrefFileMaxBytes));
   }
+  // Say "not ours" before "cut short": a stray file of some other kind reads better that way.
+  if (text.substr(0, kHeaderName.size()) != kHeaderName) {
+    return fail("the first line is not \"" + std::string(kHeader) + "\"");
+  }
   if (text.back() != '\n') return fail("the last line is cut short");
 
   // The end line: "end <count> <crc>", covering every byte before it.

@@ -1,0 +1,491 @@
+#include "platform/engine/pref_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/log.hpp"
+
+namespace zoki {
+namespace {
+
+namespace fs = std::filesystem;
+using LoadResult = PrefStore::LoadResult;
+
+std::uint32_t Bits(float f) {
+  std::uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+float FromBits(std::uint32_t u) {
+  float f = 0.0f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+
+// The file for these three entries, written out by hand; the checksum is zlib.crc32 of the first
+// four lines, so the format is pinned independently of our own CRC code.
+constexpr std::string_view kGoldenFile =
+    "zoki-prefs 1\n"
+    "int HighScore_Easy 200\n"
+    "int Lock_Hard -1\n"
+    "float SavedVolume 0.3\n"
+    "end 3 cebb2bb8\n";
+
+// A fresh folder per test, and every log line the test produces.
+class PrefStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zoki-prefs-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    previousSink_ = SetLogSink([this](LogLevel level, std::string_view line) {
+      logs_.push_back({level, std::string(line)});
+    });
+  }
+  void TearDown() override {
+    SetLogSink(previousSink_);
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name = "prefs.txt") const { return (dir_ / name).string(); }
+
+  static void WriteFile(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::size_t CountLogs(LogLevel level) const {
+    return static_cast<std::size_t>(
+        std::count_if(logs_.begin(), logs_.end(), [level](const auto& l) { return l.first == level; }));
+  }
+  std::string AllLogs() const {
+    std::string all;
+    for (const auto& l : logs_) all += l.second + "\n";
+    return all;
+  }
+
+  fs::path dir_;
+  std::vector<std::pair<LogLevel, std::string>> logs_;
+  LogSink previousSink_;
+};
+
+// ---- values ------------------------------------------------------------------------------
+
+TEST_F(PrefStoreTest, IntsAndFloatsReadBackBitIdentical) {
+  const std::vector<std::int32_t> ints = {0, 1, -1, 120, 180, std::numeric_limits<std::int32_t>::min(),
+                                          std::numeric_limits<std::int32_t>::max()};
+  const std::vector<float> floats = {0.3f,    0.0f,     -0.0f,    1.0f,     0.1f,   1.0f / 3.0f,
+                                     FLT_MIN, -FLT_MIN, FLT_MAX,  -FLT_MAX, FLT_EPSILON,
+                                     std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                                     16777217.0f, 1e10f, 3.14159265f};
+  {
+    PrefStore store(Path());
+    for (std::size_t n = 0; n < ints.size(); ++n) store.SetInt("i" + std::to_string(n), ints[n]);
+    for (std::size_t n = 0; n < floats.size(); ++n) store.SetFloat("f" + std::to_string(n), floats[n]);
+    ASSERT_TRUE(store.Save()) << AllLogs();
+  }
+  PrefStore loaded(Path());
+  ASSERT_EQ(loaded.Load(), LoadResult::Loaded) << AllLogs();
+  EXPECT_EQ(loaded.Entries().size(), ints.size() + floats.size());
+  for (std::size_t n = 0; n < ints.size(); ++n) {
+    EXPECT_EQ(loaded.GetInt("i" + std::to_string(n), 12345), ints[n]) << "int #" << n;
+  }
+  for (std::size_t n = 0; n < floats.size(); ++n) {
+    const float got = loaded.GetFloat("f" + std::to_string(n), 12345.0f);
+    EXPECT_EQ(Bits(got), Bits(floats[n])) << "float #" << n << ": expected " << floats[n] << ", got " << got;
+  }
+}
+
+TEST(PrefFormat, EveryFiniteFloatPatternRoundTrips) {
+  // Random bit patterns reach subnormals, huge exponents and long mantissas alike.
+  std::mt19937 gen(7);
+  for (int batch = 0; batch < 40; ++batch) {
+    PrefStore::EntryMap entries;
+    for (int n = 0; n < 1000; ++n) {
+      float f = FromBits(static_cast<std::uint32_t>(gen()));
+      if (!std::isfinite(f)) f = 1.5f;
+      entries.emplace("k" + std::to_string(n), PrefStore::Entry{PrefStore::Type::Float, 0, f});
+    }
+    PrefStore::EntryMap back;
+    std::string error;
+    ASSERT_TRUE(ParsePrefs(FormatPrefs(entries), back, error)) << error;
+    ASSERT_EQ(back.size(), entries.size());
+    for (const auto& [key, entry] : entries) {
+      ASSERT_EQ(Bits(back.at(key).f), Bits(entry.f)) << key << " = " << entry.f;
+    }
+  }
+}
+
+TEST(PrefFormat, FileIsTheDocumentedText) {
+  PrefStore::EntryMap entries;
+  entries["SavedVolume"] = {PrefStore::Type::Float, 0, 0.3f};
+  entries["HighScore_Easy"] = {PrefStore::Type::Int, 200, 0.0f};
+  entries["Lock_Hard"] = {PrefStore::Type::Int, -1, 0.0f};
+  EXPECT_EQ(FormatPrefs(entries), kGoldenFile);
+
+  PrefStore::EntryMap back;
+  std::string error;
+  ASSERT_TRUE(ParsePrefs(kGoldenFile, back, error)) << error;
+  EXPECT_EQ(back.size(), 3u);
+  const std::string empty = FormatPrefs(PrefStore::EntryMap{});
+  EXPECT_EQ(empty.substr(0, 19), "zoki-prefs 1\nend 0 ") << empty;
+  EXPECT_TRUE(ParsePrefs(empty, back, error)) << error;
+  EXPECT_TRUE(back.empty());
+}
+
+TEST(PrefFormat, DecimalPointIsADotUnderAnyLocale) {
+  const char* comma = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+      comma = name;
+      break;
+    }
+  }
+  if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  PrefStore::EntryMap entries;
+  entries["SavedVolume"] = {PrefStore::Type::Float, 0, 0.3f};
+  const std::string text = FormatPrefs(entries);
+  PrefStore::EntryMap back;
+  std::string error;
+  const bool parsed = ParsePrefs(kGoldenFile, back, error);
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_NE(text.find("float SavedVolume 0.3\n"), std::string::npos) << text;
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(Bits(back.at("SavedVolume").f), Bits(0.3f));
+}
+
+TEST_F(PrefStoreTest, TypesKeysAndDeletion) {
+  PrefStore store(Path());
+  store.SetFloat("SavedVolume", 0.5f);
+  store.SetInt("Control", 2);
+  // A type mismatch reads as absent.
+  EXPECT_EQ(store.GetInt("SavedVolume", -7), -7);
+  EXPECT_EQ(store.GetFloat("Control", -7.0f), -7.0f);
+  EXPECT_TRUE(store.HasKey("SavedVolume"));
+  EXPECT_FALSE(store.HasKey("Nothing"));
+  EXPECT_EQ(store.GetInt("Nothing", 42), 42);
+  // Set replaces an entry of either type.
+  store.SetInt("SavedVolume", 3);
+  EXPECT_EQ(store.GetInt("SavedVolume", 0), 3);
+  EXPECT_EQ(store.GetFloat("SavedVolume", -1.0f), -1.0f);
+  store.DeleteKey("SavedVolume");
+  store.DeleteKey("NeverThere");
+  EXPECT_FALSE(store.HasKey("SavedVolume"));
+  EXPECT_EQ(store.Entries().size(), 1u);
+  EXPECT_EQ(CountLogs(LogLevel::Warning) + CountLogs(LogLevel::Error), 0u) << AllLogs();
+}
+
+TEST_F(PrefStoreTest, BadKeysAndNonFiniteFloatsAreRefused) {
+  struct Case {
+    std::string key;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"", false},
+      {"has space", false},
+      {"a/b", false},
+      {"x=1", false},
+      {"new\nline", false},
+      {std::string("nul\0byte", 8), false},
+      {"caf\xc3\xa9", false},
+      {std::string(65, 'k'), false},
+      {std::string(64, 'k'), true},
+      {"Lock140_Easy", true},
+      {"a.b-c_D9", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key \"" + c.key + "\"");
+    PrefStore ints(Path());
+    PrefStore floats(Path());
+    logs_.clear();
+    ints.SetInt(c.key, 1);
+    floats.SetFloat(c.key, 1.0f);
+    EXPECT_EQ(ints.Entries().size(), c.ok ? 1u : 0u);
+    EXPECT_EQ(floats.Entries().size(), c.ok ? 1u : 0u);
+    EXPECT_EQ(CountLogs(LogLevel::Warning), c.ok ? 0u : 2u) << AllLogs();
+    if (c.ok) {
+      ASSERT_TRUE(ints.Save());
+      PrefStore loaded(Path());
+      EXPECT_EQ(loaded.Load(), LoadResult::Loaded) << AllLogs();
+      EXPECT_EQ(loaded.GetInt(c.key, 0), 1);
+    }
+  }
+
+  PrefStore store(Path());
+  store.SetFloat("SavedVolume", 0.3f);
+  logs_.clear();
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()}) {
+    store.SetFloat("SavedVolume", bad);
+  }
+  EXPECT_EQ(Bits(store.GetFloat("SavedVolume", 0.0f)), Bits(0.3f));
+  EXPECT_EQ(CountLogs(LogLevel::Warning), 3u) << AllLogs();
+}
+
+TEST_F(PrefStoreTest, MemoryStoreKeepsEntriesAndWritesNothing) {
+  PrefStore store;
+  store.SetInt("Control", 1);
+  EXPECT_TRUE(store.Save());
+  EXPECT_EQ(store.Load(), LoadResult::Loaded);
+  EXPECT_EQ(store.GetInt("Control", 0), 1);
+  EXPECT_TRUE(store.FilePath().empty());
+}
+
+// ---- loading -----------------------------------------------------------------------------
+
+TEST_F(PrefStoreTest, MissingFileMeansNoEntries) {
+  PrefStore store(Path("not/there/prefs.txt"));
+  store.SetInt("Control", 2);  // Load replaces what was in memory
+  EXPECT_EQ(store.Load(), LoadResult::Missing);
+  EXPECT_TRUE(store.Entries().empty());
+  EXPECT_EQ(CountLogs(LogLevel::Error), 0u) << AllLogs();
+  EXPECT_FALSE(fs::exists(dir_ / "not")) << "Load must not create folders";
+}
+
+TEST_F(PrefStoreTest, DamagedFilesAreKeptAsideAndLoadNothing) {
+  const std::string good(kGoldenFile);
+  std::string flipped = good;
+  flipped[20] = static_cast<char>(flipped[20] ^ 0x04);
+  // A hand edit that breaks a line but fixes up the checksum still fails on the line itself.
+  const auto withCrc = [](std::string body, int count) {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(PrefsCrc32(body)));
+    return body + "end " + std::to_string(count) + " " + crc + "\n";
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* logMentions;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", "empty"},
+      {"cut mid-line", good.substr(0, 30), "cut short"},
+      {"end line missing", good.substr(0, good.find("end ")), "end line"},
+      {"last newline missing", good.substr(0, good.size() - 1), "cut short"},
+      {"flipped byte", flipped, "checksum"},
+      {"bad header", "zoki-pref 1\n" + good.substr(13), "first line"},
+      {"bad header, checksum fixed", withCrc("zoki-pref 1\n", 0), "first line"},
+      {"newer version", withCrc("zoki-prefs 2\n", 0), "version"},
+      {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "first line"},
+      {"bad line", withCrc("zoki-prefs 1\nint Lock_Hard one\n", 1), "line 2"},
+      {"bad key", withCrc("zoki-prefs 1\nint Lock Hard 1\n", 1), "line 2"},
+      {"unknown type", withCrc("zoki-prefs 1\nstring Lock_Hard 1\n", 1), "line 2"},
+      {"int out of range", withCrc("zoki-prefs 1\nint Lock_Hard 2147483648\n", 1), "line 2"},
+      {"float overflow", withCrc("zoki-prefs 1\nfloat SavedVolume 1e39\n", 1), "line 2"},
+      {"float nan", withCrc("zoki-prefs 1\nfloat SavedVolume nan\n", 1), "line 2"},
+      {"carriage returns", withCrc("zoki-prefs 1\nint Lock_Hard 1\r\n", 1), "line 2"},
+      {"duplicate key", withCrc("zoki-prefs 1\nint Lock_Hard 1\nint Lock_Hard 2\n", 2), "twice"},
+      {"count mismatch", withCrc("zoki-prefs 1\nint Lock_Hard 1\n", 2), "counts"},
+      {"over 1 MiB", std::string(kPrefFileMaxBytes + 1, 'x'), "larger"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Path("prefs.txt.damaged-1"));
+    WriteFile(Path(), c.bytes);
+    logs_.clear();
+    PrefStore store(Path());
+    store.SetInt("Control", 2);
+    EXPECT_EQ(store.Load(), LoadResult::Damaged);
+    EXPECT_TRUE(store.Entries().empty());
+    EXPECT_FALSE(fs::exists(Path()));
+    EXPECT_EQ(ReadFile(Path("prefs.txt.damaged-1")), c.bytes) << "the kept copy must be the file as it was";
+    ASSERT_EQ(CountLogs(LogLevel::Error), 1u) << AllLogs();
+    const std::string& line = std::find_if(logs_.begin(), logs_.end(), [](const auto& l) {
+                                return l.first == LogLevel::Error;
+                              })->second;
+    EXPECT_NE(line.find(c.logMentions), std::string::npos) << line;
+    EXPECT_NE(line.find(Path("prefs.txt.damaged-1")), std::string::npos) << line;
+  }
+}
+
+TEST(PrefFormat, EveryCutAndEverySingleBitFlipIsDetected) {
+  const std::string good(kGoldenFile);
+  PrefStore::EntryMap entries;
+  std::string error;
+  for (std::size_t length = 0; length < good.size(); ++length) {
+    EXPECT_FALSE(ParsePrefs(good.substr(0, length), entries, error)) << "cut to " << length << " bytes";
+  }
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string bad = good;
+      bad[at] = static_cast<char>(bad[at] ^ (1 << bit));
+      EXPECT_FALSE(ParsePrefs(bad, entries, error)) << "byte " << at << " bit " << bit;
+      EXPECT_TRUE(entries.empty());
+    }
+  }
+}
+
+TEST_F(PrefStoreTest, EachDamagedLoadKeepsItsOwnCopy) {
+  WriteFile(Path("prefs.txt.damaged-2"), "an older copy, kept by hand");
+  WriteFile(Path(), "first damaged file");
+  EXPECT_EQ(PrefStore(Path()).Load(), LoadResult::Damaged);
+  WriteFile(Path(), "second damaged file");
+  EXPECT_EQ(PrefStore(Path()).Load(), LoadResult::Damaged);
+  EXPECT_EQ(ReadFile(Path("prefs.txt.damaged-1")), "first damaged file");
+  EXPECT_EQ(ReadFile(Path("prefs.txt.damaged-2")), "an older copy, kept by hand");
+  EXPECT_EQ(ReadFile(Path("prefs.txt.damaged-3")), "second damaged file");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"prefs.txt.damaged-1", "prefs.txt.damaged-2", "prefs.txt.damaged-3"}));
+}
+
+TEST_F(PrefStoreTest, UnreadableFileIsLeftInPlaceAndNotOverwritten) {
+  // A folder where the file should be cannot be read even by root.
+  fs::create_directory(Path());
+  WriteFile(Path("prefs.txt/inside"), "x");
+  PrefStore store(Path());
+  EXPECT_EQ(store.Load(), LoadResult::Unreadable);
+  EXPECT_TRUE(store.Entries().empty());
+  EXPECT_TRUE(fs::is_directory(Path()));
+  EXPECT_EQ(Listing(), std::vector<std::string>{"prefs.txt"}) << "nothing may be moved aside";
+  logs_.clear();
+  store.SetInt("Control", 1);
+  EXPECT_FALSE(store.Save());
+  EXPECT_NE(AllLogs().find("could not be read"), std::string::npos) << AllLogs();
+
+  // Once the problem is gone a new Load lifts the refusal.
+  fs::remove_all(Path());
+  EXPECT_EQ(store.Load(), LoadResult::Missing);
+  store.SetInt("Control", 1);
+  EXPECT_TRUE(store.Save()) << AllLogs();
+}
+
+TEST_F(PrefStoreTest, FileWithoutReadPermissionIsUnreadable) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  WriteFile(Path(), kGoldenFile);
+  ::chmod(Path().c_str(), 0);
+  PrefStore store(Path());
+  EXPECT_EQ(store.Load(), LoadResult::Unreadable);
+  EXPECT_FALSE(store.Save());
+  ::chmod(Path().c_str(), 0600);
+  EXPECT_EQ(ReadFile(Path()), kGoldenFile);
+  EXPECT_EQ(store.Load(), LoadResult::Loaded);
+}
+
+// ---- saving ------------------------------------------------------------------------------
+
+TEST_F(PrefStoreTest, SaveCreatesFoldersAndLeavesNoTemporary) {
+  const std::string nested = (dir_ / "a" / "b" / "c" / "prefs.txt").string();
+  PrefStore store(nested);
+  store.SetInt("HighScore_Easy", 200);
+  ASSERT_TRUE(store.Save()) << AllLogs();
+  store.SetInt("HighScore_Easy", 201);
+  ASSERT_TRUE(store.Save()) << AllLogs();
+  EXPECT_TRUE(fs::is_regular_file(nested));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "a" / "b" / "c"), fs::directory_iterator()), 1);
+  PrefStore loaded(nested);
+  EXPECT_EQ(loaded.Load(), LoadResult::Loaded);
+  EXPECT_EQ(loaded.GetInt("HighScore_Easy", 0), 201);
+}
+
+TEST_F(PrefStoreTest, LoadRemovesATemporaryLeftBySaveThatDidNotFinish) {
+  WriteFile(Path(), kGoldenFile);
+  WriteFile(Path("prefs.txt.tmp"), "zoki-prefs 1\nint HighSc");
+  PrefStore store(Path());
+  EXPECT_EQ(store.Load(), LoadResult::Loaded) << AllLogs();
+  EXPECT_EQ(store.GetInt("HighScore_Easy", 0), 200);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"prefs.txt"});
+}
+
+TEST_F(PrefStoreTest, FailedSaveKeepsTheOldFile) {
+  WriteFile(Path(), kGoldenFile);
+  PrefStore store(Path());
+  ASSERT_EQ(store.Load(), LoadResult::Loaded);
+  store.SetInt("HighScore_Easy", 999);
+  for (int n = 0; n < 50; ++n) store.SetInt("Filler" + std::to_string(n), n);
+
+  {
+    SCOPED_TRACE("the temporary file cannot be created");
+    fs::create_directory(Path("prefs.txt.tmp"));
+    logs_.clear();
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(ReadFile(Path()), kGoldenFile);
+    EXPECT_NE(AllLogs().find(Path("prefs.txt.tmp")), std::string::npos) << AllLogs();
+    fs::remove(Path("prefs.txt.tmp"));
+  }
+  {
+    SCOPED_TRACE("writing stops part way (the file-size limit stands in for a full disk)");
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    logs_.clear();
+    const bool saved = store.Save();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFile(Path()), kGoldenFile);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"prefs.txt"}) << "the partial temporary must be removed";
+    EXPECT_NE(AllLogs().find("cannot write"), std::string::npos) << AllLogs();
+  }
+  {
+    SCOPED_TRACE("the folder is not writable");
+    if (::geteuid() != 0) {
+      ::chmod(dir_.c_str(), 0555);
+      EXPECT_FALSE(store.Save());
+      ::chmod(dir_.c_str(), 0755);
+      EXPECT_EQ(ReadFile(Path()), kGoldenFile);
+    }
+  }
+  EXPECT_TRUE(store.Save()) << AllLogs();
+  PrefStore loaded(Path());
+  EXPECT_EQ(loaded.Load(), LoadResult::Loaded);
+  EXPECT_EQ(loaded.GetInt("HighScore_Easy", 0), 999);
+}
+
+TEST_F(PrefStoreTest, DamagedFileThatCannotBeMovedIsKeptAsideBeforeTheNextSave) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root can rename in a read-only folder";
+  WriteFile(Path(), "damaged");
+  ::chmod(dir_.c_str(), 0555);
+  PrefStore store(Path());
+  EXPECT_EQ(store.Load(), LoadResult::Damaged);
+  store.SetInt("Control", 1);
+  EXPECT_FALSE(store.Save());
+  ::chmod(dir_.c_str(), 0755);
+  EXPECT_EQ(ReadFile(Path()), "damaged");
+  EXPECT_TRUE(store.Save()) << AllLogs();
+  EXPECT_EQ(ReadFile(Path("prefs.txt.damaged-1")), "damaged");
+  PrefStore loaded(Path());
+  EXPECT_EQ(loaded.Load(), LoadResult::Loaded);
+  EXPECT_EQ(loaded.GetInt("Control", 0), 1);
+}
+
+}  // namespace
+}  // namespace zoki
