@@ -1,1 +1,60 @@
-int main() { return 0; }
+// zoki: the program. Parses the command line and runs the game headless from a script (tests,
+// replays, benchmarks) or, without --headless, in a window.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/demo.hpp"
+#include "app/headless.hpp"
+#include "app/options.hpp"
+#include "app/runtime.hpp"
+
+namespace {
+
+int RunHeadless(const zoki::Options& o, const std::string& argv0) {
+  zoki::RuntimeConfig config;
+  config.dataDir = o.dataDir.empty() ? zoki::DefaultDataDir() : o.dataDir;
+  config.assetDir = zoki::FindAssetDir(o.assetDir, argv0);
+  config.bankOverride = o.bank;
+  config.audioOut = o.audioOut;
+  config.seed = o.seed;
+  zoki::Runtime runtime(config);
+  zoki::HeadlessDriver driver(runtime, stdout);
+  if (o.demo) {
+    std::istringstream script(zoki::kDemoScript);
+    return driver.Run(script, "demo");
+  }
+  if (o.script == "-") return driver.Run(std::cin, "standard input");
+  std::ifstream file(o.script);
+  if (!file) {
+    std::fprintf(stderr, "zoki: cannot read the script %s\n", o.script.c_str());
+    return 2;
+  }
+  return driver.Run(file, o.script);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  std::string error;
+  auto options = zoki::ParseOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "zoki: %s\n%s", error.c_str(), zoki::Usage().c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(zoki::Usage().c_str(), stdout);
+    return 0;
+  }
+  if (!options->headless) {
+    // The window comes with the desktop build; until then the program plays its demo headless.
+    std::fputs("zoki: no window in this build yet; playing the headless demo (see --help)\n", stderr);
+    options->headless = true;
+    options->demo = true;
+  }
+  return RunHeadless(*options, args[0]);
+}

@@ -1,0 +1,251 @@
+#include "app/headless.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "app/state_json.hpp"
+#include "game/game_manager.hpp"
+#include "platform/engine/binding.hpp"
+#include "platform/log.hpp"
+
+namespace zoki {
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+bool ParseInt(const std::string& s, long long& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(s.c_str(), &end, 10);
+  return errno == 0 && end && *end == '\0';
+}
+
+bool ParseFloat(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(s.c_str(), &end);
+  return errno == 0 && end && *end == '\0' && std::isfinite(out);
+}
+
+}  // namespace
+
+HeadlessDriver::HeadlessDriver(Runtime& runtime, std::FILE* out) : rt_(runtime), out_(out) {
+  rt_.services.onCue = [this](std::int32_t cue, float volume) {
+    const double t = rt_.engine.activeScene() ? rt_.engine.time.time : 0.0;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "cue %d t=%.6f vol=%.3f", cue, t, static_cast<double>(volume));
+    Emit(buf);
+  };
+  rt_.engine.openUrl = [this](const std::string& url) { Emit("open " + url); };
+}
+
+void HeadlessDriver::Emit(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), out_);
+  std::fputc('\n', out_);
+  std::fflush(out_);
+}
+
+bool HeadlessDriver::Fail(int number, const std::string& message, int status) {
+  LogError("line " + std::to_string(number) + ": " + message);
+  status_ = status;
+  return false;
+}
+
+bool HeadlessDriver::EnsureLoaded() {
+  if (loaded_) return true;
+  loaded_ = true;
+  return rt_.LoadGame();
+}
+
+bool HeadlessDriver::CheckDraws(int number) {
+  const std::string err = rt_.engine.random.TakeError();
+  if (err.empty()) return true;
+  return Fail(number, err, 2);
+}
+
+int HeadlessDriver::Run(std::istream& script, const std::string& scriptName) {
+  std::string line;
+  int number = 0;
+  while (std::getline(script, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!RunLine(line, number)) {
+      if (status_ == 2) LogError("script " + scriptName + " stopped at line " + std::to_string(number));
+      rt_.Finish();
+      return status_;
+    }
+  }
+  rt_.Finish();
+  return expectFailed_ ? 1 : 0;
+}
+
+bool HeadlessDriver::RunLine(const std::string& line, int number) {
+  const std::vector<std::string> w = Words(line);
+  if (w.empty() || w[0][0] == '#') return true;
+  const std::string& cmd = w[0];
+  Engine& e = rt_.engine;
+
+  if (cmd == "pref") {
+    if (w.size() != 4 || (w[2] != "int" && w[2] != "float")) return Fail(number, "usage: pref KEY int|float VALUE", 2);
+    if (loaded_) return Fail(number, "pref must come before the scene loads (before any other command but draw and seed)", 2);
+    if (!PrefStore::IsValidKey(w[1])) return Fail(number, "\"" + w[1] + "\" is not a valid preference key", 2);
+    if (w[2] == "int") {
+      long long v = 0;
+      if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX) return Fail(number, "\"" + w[3] + "\" is not a 32-bit integer", 2);
+      rt_.prefs.SetInt(w[1], static_cast<std::int32_t>(v));
+    } else {
+      double v = 0;
+      if (!ParseFloat(w[3], v)) return Fail(number, "\"" + w[3] + "\" is not a number", 2);
+      rt_.prefs.SetFloat(w[1], static_cast<float>(v));
+    }
+    if (!rt_.prefs.Save()) return Fail(number, "the preference store could not be saved", 2);
+    return true;
+  }
+  if (cmd == "seed") {
+    long long v = 0;
+    if (w.size() != 2 || !ParseInt(w[1], v) || v < 0) return Fail(number, "usage: seed N (a whole number, 0 or more)", 2);
+    e.random.Seed(static_cast<std::uint64_t>(v));
+    return true;
+  }
+  if (cmd == "draw") {
+    if (w.size() < 2) return Fail(number, "usage: draw V [V …]", 2);
+    std::vector<std::int32_t> values;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      long long v = 0;
+      if (!ParseInt(w[i], v) || v < INT32_MIN || v > INT32_MAX) return Fail(number, "\"" + w[i] + "\" is not a whole number", 2);
+      values.push_back(static_cast<std::int32_t>(v));
+    }
+    e.random.Force(values);
+    return true;
+  }
+
+  // Every other command needs the scene.
+  if (cmd != "frame" && cmd != "key" && cmd != "click" && cmd != "call" && cmd != "print" && cmd != "expect") {
+    return Fail(number, "unknown command \"" + cmd + "\"", 2);
+  }
+  if (!EnsureLoaded()) return Fail(number, "the game scene could not be loaded", 2);
+  if (!CheckDraws(number)) return false;
+
+  if (cmd == "frame") {
+    double dt = 0;
+    long long n = 1;
+    if (w.size() < 2 || w.size() > 3 || !ParseFloat(w[1], dt) || dt < 0 || dt > 60 ||
+        (w.size() == 3 && (!ParseInt(w[2], n) || n < 0 || n > 100000000))) {
+      return Fail(number, "usage: frame DT [N] (DT seconds from 0 to 60, N frames)", 2);
+    }
+    for (long long i = 0; i < n; ++i) {
+      rt_.Frame(static_cast<float>(dt));
+      if (!CheckDraws(number)) return false;
+    }
+    return true;
+  }
+  if (cmd == "key") {
+    static const std::pair<const char*, Key> keys[] = {{"up", Key::Up}, {"down", Key::Down}, {"left", Key::Left}, {"right", Key::Right}};
+    if (w.size() != 2) return Fail(number, "usage: key up|down|left|right", 2);
+    for (const auto& [name, key] : keys) {
+      if (w[1] == name) {
+        e.input.QueueKey(key, true);
+        e.input.QueueKey(key, false);
+        return true;
+      }
+    }
+    return Fail(number, "usage: key up|down|left|right", 2);
+  }
+  if (cmd == "click") {
+    if (w.size() != 2) return Fail(number, "usage: click NAME", 2);
+    Scene* scene = e.activeScene();
+    GameObject* o = scene->Find(w[1]);
+    if (!o) return Fail(number, "no scene object named \"" + w[1] + "\"", 2);
+    Vec2 world{o->position().x, o->position().y};
+    if (auto* col = o->GetComponent<Collider2D>()) {
+      const Rect r = col->WorldRect();
+      world = {r.cx, r.cy};
+    } else if (auto* img = o->GetComponent<Image>()) {
+      const Rect r = img->WorldRect();
+      world = {r.cx, r.cy};
+    }
+    if (!scene->mainCamera) return Fail(number, "the scene has no camera", 2);
+    const Vec2 screen = scene->mainCamera->WorldToScreen(world, e.screenWidth, e.screenHeight);
+    e.input.QueuePointer(screen, true);
+    e.input.QueuePointer(screen, false);
+    return true;
+  }
+  if (cmd == "call") {
+    if (w.size() != 2) return Fail(number, "usage: call NAME or call OBJECT.NAME", 2);
+    Scene* scene = e.activeScene();
+    std::string target = "GameManager";
+    std::string op = w[1];
+    if (const std::size_t dot = w[1].rfind('.'); dot != std::string::npos) {
+      target = w[1].substr(0, dot);
+      op = w[1].substr(dot + 1);
+    }
+    std::function<void()> call;
+    auto tryObject = [&](GameObject* o) {
+      if (!o) return;
+      for (const auto& c : o->components()) {
+        if (!call) call = FindOperation(*c, op);
+      }
+    };
+    if (w[1].find('.') == std::string::npos) {
+      if (GameObject* gm = scene->Find("GameManager"); gm && gm->GetComponent<GameManager>()) {
+        call = FindOperation(*gm->GetComponent<GameManager>(), op);
+      }
+    } else {
+      tryObject(scene->Find(target));
+      if (!call) {
+        for (GameObject* o : scene->objects()) {
+          if (Component* c = o->GetComponentByName(target)) {
+            call = FindOperation(*c, op);
+            if (call) break;
+          }
+        }
+      }
+    }
+    if (!call) return Fail(number, "no operation \"" + w[1] + "\"", 2);
+    call();
+    return CheckDraws(number);
+  }
+  if (cmd == "print") {
+    if (w.size() != 1) return Fail(number, "usage: print", 2);
+    Emit("state " + StateJson(e).dump());
+    return true;
+  }
+  // expect PATH VALUE
+  if (w.size() < 3) return Fail(number, "usage: expect PATH VALUE", 2);
+  const std::size_t valueStart = line.find(w[2], line.find(w[1]) + w[1].size());
+  const std::string valueText = line.substr(valueStart);
+  const Json state = StateJson(e);
+  const Json* got = FindPath(state, w[1]);
+  Json want = Json::parse(valueText, nullptr, /*allow_exceptions=*/false);
+  if (want.is_discarded()) want = valueText;  // a bare word compares as a string
+  bool ok = false;
+  if (got) {
+    if (got->is_number() && want.is_number()) {
+      ok = std::abs(got->get<double>() - want.get<double>()) <= 1e-4;
+    } else if (got->is_boolean() && want.is_number()) {
+      ok = got->get<bool>() == (want.get<double>() != 0.0);
+    } else {
+      ok = *got == want;
+    }
+  }
+  if (!ok) {
+    LogError("line " + std::to_string(number) + ": expect " + w[1] + ": expected " + want.dump() + ", got " +
+             (got ? got->dump() : std::string("nothing at that path")));
+    expectFailed_ = true;
+    status_ = 1;
+  }
+  return true;
+}
+
+}  // namespace zoki

@@ -1,0 +1,20 @@
+// The game's state as one JSON object, for the headless driver's `print` and `expect`.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/engine.hpp"
+
+namespace zoki {
+
+using Json = nlohmann::ordered_json;
+
+/// "time", "frame", "GameManager" (every integer, float and integer-array field), "prefs",
+/// "objects" (every named scene object) and "walkers".
+Json StateJson(const Engine& engine);
+
+/// The value at a dotted path such as `GameManager.EnemyActive[3]` or `objects.Gauge[0].active`,
+/// or null when the path leads nowhere.
+const Json* FindPath(const Json& root, const std::string& path);
+
+}  // namespace zoki

@@ -1,0 +1,32 @@
+#include "board/guitar.hpp"
+
+#include "board/board.hpp"
+#include "game/game_manager.hpp"
+#include "sound/sound_manager.hpp"
+
+namespace zoki {
+
+void Guitar::Start() {
+  if (GameObject* gm = scene().Find("GameManager")) {
+    GameManagerScript = gm->GetComponent<GameManager>();
+    SoundManagerScript = gm->GetComponent<SoundManager>();
+  }
+}
+
+void Guitar::Update() {
+  GameManager* gm = GameManagerScript;
+  if (!gm || gm->ZokiPosition != board::kGuitarCell || HitFlag != 0) return;
+  // Every walker goes, also those still waiting unseen at the spawn point.
+  for (GameObject* walker : scene().FindGameObjectsWithTag("Enemy")) {
+    scene().Destroy(*walker);
+    gm->VanishCount += 1;
+  }
+  gm->EnemyActive.assign(10, 0);
+  gm->EnemyPositionActive.assign(5, 0);
+  gm->GuitarGetBPM = static_cast<std::int32_t>(gm->BPM) + 20;
+  if (SoundManagerScript) SoundManagerScript->SEPlay(16);
+  if (MyImage) MyImage->color = Color32(255, 255, 255, 0);
+  HitFlag = 1;
+}
+
+}  // namespace zoki

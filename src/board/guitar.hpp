@@ -1,0 +1,32 @@
+// The guitar on cell 24: reaching it clears the board; the cleared walkers come back at the bar
+// end, the guitar itself twenty bars later (the game manager's bar end brings it back).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/engine/engine.hpp"
+
+namespace zoki {
+
+class GameManager;
+class SoundManager;
+
+class Guitar final : public Behaviour<Guitar> {
+ public:
+  const char* TypeName() const override { return "Guitar"; }
+  void Describe(Inspector& ins) override {
+    ins.Ref("SoundManagerScript", SoundManagerScript);
+    ins.Int("HitFlag", HitFlag);
+    ins.Ref("GameManagerScript", GameManagerScript);
+    ins.Ref("MyImage", MyImage);
+  }
+  void Start() override;
+  void Update() override;
+
+  SoundManager* SoundManagerScript = nullptr;
+  std::int32_t HitFlag = 0;
+  GameManager* GameManagerScript = nullptr;
+  Image* MyImage = nullptr;
+};
+
+}  // namespace zoki

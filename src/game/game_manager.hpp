@@ -1,0 +1,209 @@
+// GameManager: the state record of the game and the operations that drive it.
+//
+// It sits on the scene object "GameManager" beside SoundManager. Its public fields are the game
+// state, read and written directly by the other components (there are no accessors); scene
+// references are plain pointers set by the scene builder. The operations are spread over files
+// by subsystem: start-up (startup.cpp), the per-frame beat clock (beat_clock.cpp), the run flow
+// (run_flow.cpp), the board and spawner (board/), the menus (menus/).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/pref_keys.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/routine.hpp"
+#include "platform/engine/ui.hpp"
+
+namespace zoki {
+
+class SoundManager;
+class Guitar;
+class InterstitialAdTest;
+class RewardAdTest;
+class AudioSourceRef;
+
+class GameManager final : public Behaviour<GameManager> {
+ public:
+  const char* TypeName() const override { return "GameManager"; }
+  void Describe(Inspector& ins) override;
+  /// Start-up: restores the saved progress and sets up the start screen.
+  void Start() override;
+  /// Per frame: title rhythm, arrow keys, beat clock.
+  void Update() override;
+
+  // ---- State record, in declaration order. Scene references first. ----
+  RewardAdTest* RewardAdTestScript = nullptr;
+  InterstitialAdTest* InterstitialAdTestScript = nullptr;
+  SoundManager* SoundManagerScript = nullptr;
+  GameObject* Sound = nullptr;  // an audio source object no operation uses
+  float AudioVolume = 0.0f;
+  GameObject* Zoki = nullptr;
+  GameObject* GuitarObject = nullptr;
+  GameObject* GameGroup = nullptr;
+  GameObject* TweetButton = nullptr;
+  std::vector<GameObject*> Boxes;          // 40 cells; element k - 1 is cell k
+  std::vector<GameObject*> EnemyTemplate;  // 10 walker templates; element n - 1 is kind n
+  std::vector<Image*> Gauge;               // 6 gauge slots
+  std::vector<const Sprite*> GaugeSprite;  // 11: empty slot, then the icon of each kind
+  GameObject* EnemyRepopPoint = nullptr;
+  GameObject* SettingPanel = nullptr;
+  GameObject* CreditPanel = nullptr;
+  GameObject* AskPanel = nullptr;
+  GameObject* Loading = nullptr;
+  GameObject* Canvas = nullptr;
+  GameObject* Title = nullptr;
+  GameObject* TitleText = nullptr;
+  GameObject* SettingButton = nullptr;
+  GameObject* CreditButton = nullptr;
+  GameObject* PrivacyPolicyButton = nullptr;
+  GameObject* StartGroup = nullptr;
+  GameObject* ArrowGroup_R = nullptr;
+  GameObject* ArrowGroup_L = nullptr;
+  GameObject* ArrowGroup_B = nullptr;
+  GameObject* GameoverGroup = nullptr;
+  GameObject* ContinueGroup = nullptr;
+  Image* BPM120 = nullptr;
+  Image* BPM140 = nullptr;
+  Image* BPM180 = nullptr;
+  Image* EasyImage = nullptr;
+  Image* NormalImage = nullptr;
+  Image* HardImage = nullptr;
+  Image* RightHandImage = nullptr;
+  Image* LeftHandImage = nullptr;
+  Image* BothHandImage = nullptr;
+  GameObject* BPM120obj = nullptr;
+  GameObject* BPM140obj = nullptr;
+  GameObject* BPM180obj = nullptr;
+  GameObject* Easyobj = nullptr;
+  GameObject* Normalobj = nullptr;
+  GameObject* Hardobj = nullptr;
+  Slider* m_Slider = nullptr;
+  Image* RewardTestImage = nullptr;
+  Image* LoadingImage = nullptr;
+  const Sprite* Loading1 = nullptr;
+  const Sprite* Loading2 = nullptr;
+  Guitar* GuitarScript = nullptr;
+  Text* HighScoreText = nullptr;
+  Text* BPMText = nullptr;
+  Image* TitleImage = nullptr;
+  Image* ZokiImage = nullptr;
+  Image* GridImage = nullptr;
+  const Sprite* Title2Sprite = nullptr;
+  const Sprite* ZokiGameover = nullptr;
+  const Sprite* ZokiR = nullptr;
+  const Sprite* ZokiRGameover = nullptr;
+  const Sprite* Easy_Lock = nullptr;
+  const Sprite* Normal_Lock = nullptr;
+  const Sprite* Hard_Lock = nullptr;
+  const Sprite* Easy_Ad = nullptr;
+  const Sprite* Normal_Ad = nullptr;
+  const Sprite* Hard_Ad = nullptr;
+  const Sprite* BPM140_Lock = nullptr;
+  const Sprite* BPM180_Lock = nullptr;
+  const Sprite* BPM140_Ad = nullptr;
+  const Sprite* BPM180_Ad = nullptr;
+  const Sprite* BPM140Sprite = nullptr;
+  const Sprite* BPM180Sprite = nullptr;
+  const Sprite* EasySprite = nullptr;
+  const Sprite* NormalSprite = nullptr;
+  const Sprite* HardSprite = nullptr;
+  std::vector<const Sprite*> GridSprite;  // 3: one board picture per difficulty
+
+  // ---- Game state. ----
+  std::int32_t ZokiPosition = 0;
+  std::int32_t VanishCount = 0;
+  std::int32_t GuitarGetBPM = 0;
+  std::vector<std::int32_t> EnemyActive;          // 10; the scene supplies the first, all 0
+  std::vector<std::int32_t> EnemyPositionActive;  // 5 lane counters
+  std::int32_t Difficulty = 0;
+  std::int32_t SavedDifficulty = 0;
+  std::int32_t SavedBPM_Easy = 0;
+  std::int32_t SavedBPM_Normal = 0;
+  std::int32_t SavedBPM_Hard = 0;
+  std::int32_t SetBPM = 0;
+  std::int32_t Control = 0;
+  std::int32_t HighScore_Easy = 0;
+  std::int32_t HighScore_Normal = 0;
+  std::int32_t HighScore_Hard = 0;
+  std::int32_t Lock140_Easy = 0;
+  std::int32_t Lock180_Easy = 0;
+  std::int32_t Lock140_Normal = 0;
+  std::int32_t Lock180_Normal = 0;
+  std::int32_t Lock140_Hard = 0;
+  std::int32_t Lock180_Hard = 0;
+  std::int32_t Lock_Easy = 0;
+  std::int32_t Lock_Normal = 0;
+  std::int32_t Lock_Hard = 0;
+  std::int32_t RewardNumber = 0;
+  float CurrentTime = 0.0f;
+  float CurrentBeat = 0.0f;
+  float TotalBeat = 0.0f;
+  std::int32_t TotalBar = 0;
+  std::int32_t NowBeatFlag = 0;
+  std::int32_t Score = 120;
+  std::int32_t HighScore = 0;
+  float SavedVolume = 0.0f;
+  std::int32_t TitleCallFlag = 0;
+  std::int32_t RetryFlag = 0;
+  std::int32_t ZokiRFlag = 0;
+  float BPM = 120.0f;
+  float TitleTime = 0.0f;
+  std::int32_t TitleBassFlag = 1;
+  std::int32_t TitleHatFlag = 0;
+
+  // ---- Run flow. ----
+  void TitleClick();
+  Routine TitleCall();
+  void StartFunction();
+  void AnyFunc();
+  void SpacePush();
+  void GameoverProcess();
+  Routine GameoverProcessIE();
+  void ShowResult_Easy();
+  void ShowResult_Normal();
+  void ShowResult_Hard();
+  void ScoreReset();
+  void RetryButton();
+  void HighScoreMAX();
+
+  // ---- Menus. ----
+  /// Redraws the difficulty and tempo buttons by their unlock states.
+  void LockCheck();
+
+  // ---- Board moves and spawner. ----
+  void UpPush();
+  void DownPush();
+  void LeftPush();
+  void RightPush();
+  void SummonEnemy();
+  std::int32_t Attend();
+  bool Dice(std::int32_t success);
+  void TileFlash(std::int32_t i, std::int32_t j);
+  Routine TileFlashIE(std::int32_t ColorNumber, std::int32_t TargetNumber);
+
+  /// How far into the step the frame that handled the latest step had already run, in seconds.
+  /// The sound player starts step cues that much earlier, so they land on the step's own time.
+  double StepLateness() const { return stepLateness_; }
+
+ private:
+  void TitleRhythm(float dt);
+  void ArrowKeys();
+  void BeatClock(float dt);
+  void BarStart();
+  void BarEnd();
+  void DrumCue(char which);
+  void PlaceZoki();
+  void ApplyProgressionRules();
+  void ApplyStoredHandLayout();
+  void ShowArrowGroup(bool show);
+  void ShowResult(std::int32_t& highScore, const prefs::IntKey& key);
+  void ShowResultOfDifficulty();
+
+  double stepLateness_ = 0.0;
+};
+
+/// The label text of a high score: "HIGHSCORE\n" and the number.
+std::string HighScoreLabel(std::int32_t score);
+
+}  // namespace zoki

@@ -1,0 +1,128 @@
+// The flow of a run: leaving the title, starting a run, the game over after a contact, the
+// result with its high score, and the retry that reloads the scene.
+#include <string>
+
+#include "game/game_manager.hpp"
+#include "game/saved_progress.hpp"
+#include "platform/tween/tween.hpp"
+#include "sound/sound_manager.hpp"
+
+namespace zoki {
+
+namespace {
+void Show(GameObject* o, bool show) {
+  if (o) o->SetActive(show);
+}
+}  // namespace
+
+void GameManager::TitleClick() {
+  if (TitleCallFlag != 0) return;  // a second tap, also during the wipe, does nothing
+  TitleCallFlag = 1;
+  Show(TitleText, false);
+  Show(SettingButton, false);
+  Show(CreditButton, false);
+  Show(PrivacyPolicyButton, false);
+  SoundManagerScript->SEPlay(14);
+  StartRoutine(TitleCall());
+}
+
+Routine GameManager::TitleCall() {
+  Show(SettingPanel, false);
+  co_await WaitForSeconds{1.0f};
+  for (int i = 0; i < 50; ++i) {
+    if (TitleImage) TitleImage->fillAmount -= 0.02f;
+    co_await WaitForSeconds{0.005f};
+  }
+  Show(Title, false);
+}
+
+void GameManager::ShowArrowGroup(bool show) {
+  GameObject* groups[3] = {ArrowGroup_R, ArrowGroup_L, ArrowGroup_B};
+  if (Control >= 0 && Control <= 2) Show(groups[Control], show);
+}
+
+void GameManager::StartFunction() {
+  ShowArrowGroup(true);
+  Show(StartGroup, false);
+  NowBeatFlag = 1;
+  SummonEnemy();
+  if (BPM != 120.0f) {
+    for (int i = 0; i < 4; ++i) SummonEnemy();
+  }
+}
+
+void GameManager::AnyFunc() {
+  NowBeatFlag = 1;
+  for (int i = 0; i < 5; ++i) SummonEnemy();
+}
+
+void GameManager::SpacePush() {}
+
+void GameManager::GameoverProcess() { StartRoutine(GameoverProcessIE()); }
+
+Routine GameManager::GameoverProcessIE() {
+  if (ZokiImage) ZokiImage->sprite = ZokiRFlag == 1 ? ZokiRGameover : ZokiGameover;
+  if (Zoki) {
+    scene().StartRoutine(*Zoki, tween::MoveXBy(*Zoki, -1.2f, 0.2f));
+    scene().StartRoutine(*Zoki, tween::RotateTo(*Zoki, {0.0f, 0.0f, 60.0f}, 0.2f));
+  }
+  co_await WaitForSeconds{1.0f};
+  ShowArrowGroup(false);
+  Engine& e = engine();
+  if (e.random.Range(1, 100) > 20) {
+    Show(GameoverGroup, true);
+    ShowResultOfDifficulty();
+  } else {
+    if (LoadingImage) LoadingImage->sprite = e.random.Range(1, 100) > 50 ? Loading2 : Loading1;
+    Show(Loading, true);
+    // No advert provider yet: the cover shows for a frame, then the result follows as it would
+    // after the advert closes.
+    co_await NextFrame{};
+    Show(Loading, false);
+    Show(GameoverGroup, true);
+    ShowResultOfDifficulty();
+  }
+}
+
+void GameManager::ShowResultOfDifficulty() {
+  if (Difficulty == 0) ShowResult_Easy();
+  if (Difficulty == 1) ShowResult_Normal();
+  if (Difficulty == 2) ShowResult_Hard();
+}
+
+void GameManager::ShowResult(std::int32_t& highScore, const prefs::IntKey& key) {
+  // The result is the tempo of the bar in which the contact came: during a bar Score is one
+  // less than BPM.
+  const std::int32_t v = Score + 1;
+  if (highScore < v) highScore = v;
+  if (HighScoreText) HighScoreText->text = HighScoreLabel(highScore);
+  prefs::Write(engine(), key, highScore);  // also when unchanged
+}
+
+void GameManager::ShowResult_Easy() { ShowResult(HighScore_Easy, prefs::kHighScoreEasy); }
+void GameManager::ShowResult_Normal() { ShowResult(HighScore_Normal, prefs::kHighScoreNormal); }
+void GameManager::ShowResult_Hard() { ShowResult(HighScore_Hard, prefs::kHighScoreHard); }
+
+void GameManager::RetryButton() {
+  RetryFlag = 1;
+  prefs::Write(engine(), prefs::kRetryFlag, 1);
+  engine().LoadScene(scene().name());
+}
+
+void GameManager::ScoreReset() {
+  HighScore = 0;
+  if (HighScoreText) HighScoreText->text = std::to_string(HighScore);
+  prefs::Write(engine(), prefs::kHighScore, 0);
+}
+
+void GameManager::HighScoreMAX() {
+  // Takes effect at the next start-up; fields and labels stay as they are.
+  Engine& e = engine();
+  if (!e.prefs) return;
+  e.prefs->SetInt(prefs::kHighScoreEasy.key, 999);
+  e.prefs->SetInt(prefs::kHighScoreNormal.key, 999);
+  e.prefs->SetInt(prefs::kHighScoreHard.key, 999);
+  e.prefs->Save();
+}
+
+}  // namespace zoki

@@ -1,0 +1,148 @@
+// Start-up of the game scene: the saved progress becomes the state record, and the start screen
+// (or the title over it) is set up. Runs once each time the scene loads, retries included.
+#include <string>
+
+#include "game/game_manager.hpp"
+#include "game/saved_progress.hpp"
+#include "platform/log.hpp"
+
+namespace zoki {
+
+namespace {
+void SetWhite(Image* image) {
+  if (image) image->color = Color32(255, 255, 255, 255);
+}
+void Hide(GameObject* o) {
+  if (o) o->SetActive(false);
+}
+}  // namespace
+
+void GameManager::Start() {
+  Engine& e = engine();
+
+  // 1. Unlock states.
+  Lock140_Easy = prefs::Read(e, prefs::kLock140Easy);
+  Lock180_Easy = prefs::Read(e, prefs::kLock180Easy);
+  Lock140_Normal = prefs::Read(e, prefs::kLock140Normal);
+  Lock180_Normal = prefs::Read(e, prefs::kLock180Normal);
+  Lock140_Hard = prefs::Read(e, prefs::kLock140Hard);
+  Lock180_Hard = prefs::Read(e, prefs::kLock180Hard);
+  Lock_Easy = prefs::Read(e, prefs::kLockEasy);
+  Lock_Normal = prefs::Read(e, prefs::kLockNormal);
+  Lock_Hard = prefs::Read(e, prefs::kLockHard);
+
+  // 2. Volume, difficulty, retry flag.
+  SavedVolume = prefs::Read(e, prefs::kSavedVolume);
+  Difficulty = prefs::Read(e, prefs::kSavedDifficulty);
+  if (Difficulty < 0 || Difficulty > 2) {
+    // The game never stores such a value; a damaged or hand-edited store gets Normal, so no
+    // label, tempo or picture lookup below goes out of range.
+    LogWarning("stored difficulty " + std::to_string(Difficulty) + " is not 0, 1 or 2; playing Normal");
+    Difficulty = 1;
+  }
+  RetryFlag = prefs::Read(e, prefs::kRetryFlag);
+  AudioVolume = SavedVolume;
+  if (m_Slider) m_Slider->SetValue(SavedVolume);
+
+  // 3..4. High scores and the label of the current difficulty.
+  HighScore_Easy = prefs::Read(e, prefs::kHighScoreEasy);
+  HighScore_Normal = prefs::Read(e, prefs::kHighScoreNormal);
+  HighScore_Hard = prefs::Read(e, prefs::kHighScoreHard);
+  const std::int32_t scores[3] = {HighScore_Easy, HighScore_Normal, HighScore_Hard};
+  if (HighScoreText) HighScoreText->text = HighScoreLabel(scores[Difficulty]);
+
+  // 5. The second title picture once the three high scores add up to 600.
+  HighScore = HighScore_Easy + HighScore_Normal + HighScore_Hard;
+  if (HighScore >= 600 && TitleImage) TitleImage->sprite = Title2Sprite;
+
+  // 6. The rare figure, one start in twenty.
+  if (e.random.Range(1, 100) <= 5) {
+    ZokiRFlag = 1;
+    if (ZokiImage) ZokiImage->sprite = ZokiR;
+  }
+
+  // 7. A retry skips the title once.
+  if (RetryFlag == 1) {
+    RetryFlag = 0;
+    prefs::Write(e, prefs::kRetryFlag, 0);
+    TitleCallFlag = 1;
+    Hide(Title);
+    Hide(TitleText);
+    Hide(SettingButton);
+    Hide(CreditButton);
+    Hide(PrivacyPolicyButton);
+  }
+
+  // 8. Progression rules, then the unlock pictures.
+  ApplyProgressionRules();
+  LockCheck();
+
+  // 9. The chosen difficulty's button.
+  Image* difficultyImages[3] = {EasyImage, NormalImage, HardImage};
+  SetWhite(difficultyImages[Difficulty]);
+
+  // 10. Hand layout.
+  Control = prefs::Read(e, prefs::kControl);
+  ApplyStoredHandLayout();
+
+  // 11..12. Start tempos; the current difficulty's becomes the score.
+  SavedBPM_Easy = prefs::Read(e, prefs::kSavedBpmEasy);
+  SavedBPM_Normal = prefs::Read(e, prefs::kSavedBpmNormal);
+  SavedBPM_Hard = prefs::Read(e, prefs::kSavedBpmHard);
+  const std::int32_t tempos[3] = {SavedBPM_Easy, SavedBPM_Normal, SavedBPM_Hard};
+  const std::int32_t t = tempos[Difficulty];
+  SetBPM = t;
+  Score = t;
+
+  // 13. Light the tempo button; a stored tempo we never offer keeps BPM at 120.
+  if (t == 120 || t == 140 || t == 180) {
+    SetWhite(t == 120 ? BPM120 : t == 140 ? BPM140 : BPM180);
+    BPM = static_cast<float>(t);
+    if (BPMText) BPMText->text = std::to_string(t);
+  }
+
+  // 14.
+  LockCheck();
+  if (BPMText) BPMText->text = std::to_string(static_cast<std::int32_t>(BPM));
+
+  // 15. The figure on its start cell.
+  ZokiPosition = Difficulty + 19;
+  PlaceZoki();
+
+  // 16. Fresh lane counters and an empty gauge (the sixth slot keeps its picture).
+  EnemyPositionActive.assign(5, 0);
+  for (std::size_t i = 0; i < 5 && i < Gauge.size(); ++i) {
+    if (Gauge[i] && !GaugeSprite.empty()) Gauge[i]->sprite = GaugeSprite[0];
+  }
+
+  // 17. Everything that is not the start screen or the title.
+  Hide(ArrowGroup_R);
+  Hide(ArrowGroup_L);
+  Hide(ArrowGroup_B);
+  Hide(GameoverGroup);
+  Hide(SettingPanel);
+  Hide(CreditPanel);
+  Hide(AskPanel);
+  Hide(Loading);
+
+  // 18.
+  VanishCount = 0;
+  GuitarGetBPM = 0;
+  if (GridImage && static_cast<std::size_t>(Difficulty) < GridSprite.size()) {
+    GridImage->sprite = GridSprite[static_cast<std::size_t>(Difficulty)];
+  }
+  RewardNumber = 0;
+}
+
+void GameManager::PlaceZoki() {
+  if (!Zoki || ZokiPosition < 1 || ZokiPosition > static_cast<std::int32_t>(Boxes.size())) return;
+  if (GameObject* cell = Boxes[static_cast<std::size_t>(ZokiPosition - 1)]) Zoki->SetPosition(cell->position());
+}
+
+// The unlock rules and the hand layouts belong to the menus; until they are in, start-up keeps
+// the stored states as they are and applies no layout.
+void GameManager::ApplyProgressionRules() {}
+void GameManager::LockCheck() {}
+void GameManager::ApplyStoredHandLayout() {}
+
+}  // namespace zoki
