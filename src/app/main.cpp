@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.hpp"
 #include "app/demo.hpp"
 #include "app/headless.hpp"
 #include "app/options.hpp"
@@ -56,5 +57,6 @@ int main(int argc, char** argv) {
     options->headless = true;
     options->demo = true;
   }
+  if (options->autoplay) return zoki::RunAutoplay(*options, args[0]);
   return RunHeadless(*options, args[0]);
 }

@@ -24,6 +24,7 @@ std::string Usage() {
   return "usage: zoki [--data-dir DIR] [--seed N] [--bank FILE] [--assets DIR]\n"
          "       zoki --headless --script FILE [--data-dir DIR] [--seed N] [--audio-out FILE.wav] [--bank FILE]\n"
          "       zoki --headless --demo      (a few bars of a run, printing the cues)\n"
+         "       zoki --headless --autoplay [--runs N] [--seed N] [--difficulty D] [--bpm T] [--data-dir DIR]\n"
          "A script FILE of - reads standard input; docs/headless.md lists the commands.\n";
 }
 
@@ -44,6 +45,50 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.headless = true;
     } else if (a == "--demo") {
       o.demo = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--runs" || a == "--difficulty" || a == "--bpm") {
+      std::uint64_t n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!ParseU64(v, n) || n > 1000000) {
+        error = a + " needs a whole number, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      if (a == "--runs") o.runs = static_cast<int>(n);
+      if (a == "--difficulty") {
+        if (n > 2) {
+          error = "--difficulty is 0 (Easy), 1 (Normal) or 2 (Hard)";
+          return std::nullopt;
+        }
+        o.difficulty = static_cast<int>(n);
+      }
+      if (a == "--bpm") {
+        if (n != 120 && n != 140 && n != 180) {
+          error = "--bpm is 120, 140 or 180";
+          return std::nullopt;
+        }
+        o.bpm = static_cast<int>(n);
+      }
+    } else if (a == "--quit-after") {
+      if (!value(v)) return std::nullopt;
+      char* end = nullptr;
+      o.quitAfter = std::strtod(v.c_str(), &end);
+      if (v.empty() || !end || *end != '\0' || !(o.quitAfter >= 0.0)) {
+        error = "--quit-after needs a number of seconds, not \"" + v + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--screen") {
+      if (!value(v)) return std::nullopt;
+      const std::size_t x = v.find('x');
+      std::uint64_t w = 0;
+      std::uint64_t h = 0;
+      if (x == std::string::npos || !ParseU64(v.substr(0, x), w) || !ParseU64(v.substr(x + 1), h) || w < 16 ||
+          h < 16 || w > 16384 || h > 16384) {
+        error = "--screen needs WIDTHxHEIGHT in pixels, such as 1280x720";
+        return std::nullopt;
+      }
+      o.screenWidth = static_cast<int>(w);
+      o.screenHeight = static_cast<int>(h);
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--script") {
@@ -69,8 +114,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       return std::nullopt;
     }
   }
-  if (o.headless && o.script.empty() && !o.demo && !o.help) {
-    error = "--headless needs --script FILE (or --demo)";
+  if (o.headless && o.script.empty() && !o.demo && !o.autoplay && !o.help) {
+    error = "--headless needs --script FILE (or --demo, or --autoplay)";
     return std::nullopt;
   }
   return o;

@@ -17,6 +17,15 @@ struct Options {
   std::string bank;       // --bank FILE
   std::string assetDir;   // --assets DIR; empty = next to the program, then the build's folder
   bool demo = false;      // --demo: a short headless run that prints the cues of a few bars
+  // --autoplay: a bot plays real runs headless.
+  bool autoplay = false;
+  int runs = 1;                  // --runs N
+  std::optional<int> difficulty; // --difficulty D (0 Easy, 1 Normal, 2 Hard)
+  std::optional<int> bpm;        // --bpm T (120, 140 or 180)
+  // The window.
+  double quitAfter = 0.0;        // --quit-after S: end cleanly after S seconds (0 = never)
+  int screenWidth = 1280;        // --screen WxH
+  int screenHeight = 720;
   bool help = false;
 };
 
