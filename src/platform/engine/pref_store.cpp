@@ -181,8 +181,13 @@ bool MakeFolders(const std::string& folder, std::string& failure) {
   for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
     const std::string prefix = folder.substr(0, at);
     if (!prefix.empty() && ::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
-      failure = "cannot create folder " + prefix + ": " + SysError(errno);
-      return false;
+      // Some systems report a read-only parent before noticing that the folder already exists.
+      const int err = errno;
+      struct stat st {};
+      if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        failure = "cannot create folder " + prefix + ": " + SysError(err);
+        return false;
+      }
     }
     if (at == std::string::npos) break;
   }

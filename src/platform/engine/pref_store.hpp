@@ -19,10 +19,11 @@
 // - no file: no entries (the callers supply their defaults), Missing;
 // - a damaged file (bad header, bad line, wrong count or checksum, over 1 MiB, an unknown version):
 //   one log line, the file is renamed to "<file>.damaged-N" (the first N not yet taken, so earlier
-//   copies are never overwritten), no entries, Damaged;
+//   copies are never overwritten), no entries, Damaged. If it cannot be renamed, Save tries again
+//   first and does not save while that fails, so the damaged file is never overwritten;
 // - a file that exists but cannot be read (permissions, I/O error, a folder in its place): one log
 //   line, no entries, the file stays where it is, Unreadable. Save then refuses to replace it
-//   (returns false and logs why) until a later Load reads the folder successfully, so that a
+//   (returns false and logs why) until a later Load finds the file readable (or gone), so that a
 //   passing fault never turns into a file of defaults written over the player's progress.
 //
 // A type mismatch reads as absent: GetInt on a float entry returns the fallback, and so does
