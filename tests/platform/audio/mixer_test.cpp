@@ -1,0 +1,203 @@
+#include "platform/audio/mixer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio_test_util.hpp"
+
+namespace zoki::audio {
+namespace {
+
+using testing::MakeCue;
+using testing::Ramp;
+
+constexpr float kScale = 1.0f / 32768.0f;
+
+struct Rendered {
+  std::vector<float> left, right;
+};
+
+/// Renders `frames` frames in buffers of the given sizes (cycled) and splits the channels.
+
+Rendered Render(Mixer& mixer, int frames, const std::vector<int>& sizes) {
+  Rendered out;
+  std::vector<float> buffer;
+  std::size_t next = 0;
+  while (frames > 0) {
+    const int n = std::min(frames, sizes[next++ % sizes.size()]);
+    buffer.assign(static_cast<std::size_t>(2 * n), 99.0f);  // Render must overwrite every sample
+    mixer.Render(buffer.data(), n);
+    for (int i = 0; i < n; ++i) {
+      out.left.push_back(buffer[static_cast<std::size_t>(2 * i)]);
+      out.right.push_back(buffer[static_cast<std::size_t>(2 * i + 1)]);
+    }
+    frames -= n;
+  }
+  return out;
+}
+Rendered Render(Mixer& mixer, int frames) { return Render(mixer, frames, {frames}); }
+
+TEST(Mixer, CueStartsAtItsExactSampleInsideABuffer) {
+  Mixer mixer;
+  const auto bank = testing::MakeBank({MakeCue(1, Ramp(5))});
+  ASSERT_EQ(mixer.Play(bank, 1, 37, 1.0f), Mixer::PlayResult::Queued);
+  const Rendered r = Render(mixer, 64);
+  for (int i = 0; i < 64; ++i) {
+    const float expect = (i >= 37 && i < 42) ? static_cast<float>((i - 36) * 1000) * kScale : 0.0f;
+    EXPECT_EQ(r.left[static_cast<std::size_t>(i)], expect) << "frame " << i;
+    EXPECT_EQ(r.right[static_cast<std::size_t>(i)], expect) << "frame " << i;  // mono on both sides
+  }
+  EXPECT_EQ(mixer.Position(), 64);
+  EXPECT_EQ(mixer.ActiveVoices(), 0);
+}
+
+TEST(Mixer, BufferSizesDoNotChangeTheStream) {
+  // The same plays rendered in one piece and in ragged pieces give the same samples: a cue split
+  // across buffer boundaries is continuous, resampled or not.
+  const auto bank = testing::MakeBank({MakeCue(1, Ramp(300, 97)), MakeCue(2, Ramp(200, 131), 44100),
+                                       MakeCue(3, Ramp(400, 61), 32000, 2)});
+  auto schedule = [&](Mixer& m) {
+    m.Play(bank, 1, 10, 0.5f);
+    m.Play(bank, 2, 129, 1.0f);
+    m.Play(bank, 3, 200, 0.75f);
+  };
+  Mixer whole;
+  schedule(whole);
+  const Rendered a = Render(whole, 1000);
+  Mixer pieces;
+  schedule(pieces);
+  const Rendered b = Render(pieces, 1000, {1, 7, 64, 3, 128, 13});
+  EXPECT_EQ(a.left, b.left);
+  EXPECT_EQ(a.right, b.right);
+}
+
+TEST(Mixer, OverlappingCuesSumAndVolumeScales) {
+  Mixer mixer;
+  const auto bank = testing::MakeBank({MakeCue(1, {8000, 8000, 8000, 8000}), MakeCue(2, {4000, 4000})});
+  mixer.Play(bank, 1, 0, 0.5f);
+  mixer.Play(bank, 2, 2, 1.0f);
+  mixer.Play(bank, 2, 3, 0.25f);
+  const Rendered r = Render(mixer, 6);
+  const std::vector<float> expect = {4000 * kScale, 4000 * kScale, 8000 * kScale, 9000 * kScale, 1000 * kScale, 0.0f};
+  for (std::size_t i = 0; i < expect.size(); ++i) EXPECT_FLOAT_EQ(r.left[i], expect[i]) << "frame " << i;
+}
+
+TEST(Mixer, VolumeIsClampedAndOutputLimited) {
+  struct Case {
+    float volume;
+    float expect;
+  };
+  const Case cases[] = {{-1.0f, 0.0f}, {std::nanf(""), 0.0f}, {0.5f, 0.25f}, {3.0f, 0.5f}};
+  const auto bank = testing::MakeBank({MakeCue(1, {16384}), MakeCue(2, {32767, -32768, 32767})});
+  for (const Case& c : cases) {
+    Mixer mixer;
+    mixer.Play(bank, 1, 0, c.volume);
+    EXPECT_FLOAT_EQ(Render(mixer, 1).left[0], c.expect) << "volume " << c.volume;
+  }
+  // Four full-scale cues at once would reach +-4; the output stays inside [-1, 1].
+  Mixer mixer;
+  for (int i = 0; i < 4; ++i) mixer.Play(bank, 2, 0, 1.0f);
+  const Rendered r = Render(mixer, 3);
+  EXPECT_EQ(r.left[0], 1.0f);
+  EXPECT_EQ(r.left[1], -1.0f);
+  EXPECT_EQ(r.right[2], 1.0f);
+}
+
+TEST(Mixer, StereoCueKeepsItsChannels) {
+  Mixer mixer;
+  const auto bank = testing::MakeBank({MakeCue(1, {1000, -2000, 3000, -4000}, 48000, 2)});
+  mixer.Play(bank, 1, 1, 1.0f);
+  const Rendered r = Render(mixer, 3);
+  EXPECT_EQ(r.left, (std::vector<float>{0.0f, 1000 * kScale, 3000 * kScale}));
+  EXPECT_EQ(r.right, (std::vector<float>{0.0f, -2000 * kScale, -4000 * kScale}));
+}
+
+TEST(Mixer, CueInThePastStartsAtOnceFromItsBeginning) {
+  Mixer mixer;
+  const auto bank = testing::MakeBank({MakeCue(1, Ramp(3))});
+  Render(mixer, 100);
+  mixer.Play(bank, 1, 20, 1.0f);
+  const Rendered r = Render(mixer, 4);
+  EXPECT_EQ(r.left, (std::vector<float>{1000 * kScale, 2000 * kScale, 3000 * kScale, 0.0f}));
+}
+
+TEST(Mixer, ConvertsTheCueRate) {
+  // A 24 kHz cue at 48 kHz lasts twice as many frames; between two source frames lies their mean.
+  Mixer mixer;
+  const auto bank = testing::MakeBank({MakeCue(1, {0, 2000, 4000, 6000}, 24000)});
+  mixer.Play(bank, 1, 0, 1.0f);
+  const Rendered r = Render(mixer, 10);
+  const std::vector<float> expect = {0, 1000, 2000, 3000, 4000, 5000, 6000, 3000, 0, 0};
+  for (std::size_t i = 0; i < expect.size(); ++i) EXPECT_FLOAT_EQ(r.left[i], expect[i] * kScale) << "frame " << i;
+
+  // A mixer at 24 kHz plays a 48 kHz cue at half the length.
+  Mixer slow(24000);
+  EXPECT_EQ(slow.OutputRate(), 24000);
+  const auto fast = testing::MakeBank({MakeCue(1, Ramp(8))});
+  slow.Play(fast, 1, 0, 1.0f);
+  const Rendered s = Render(slow, 5);
+  EXPECT_EQ(s.left, (std::vector<float>{1000 * kScale, 3000 * kScale, 5000 * kScale, 7000 * kScale, 0.0f}));
+}
+
+TEST(Mixer, UnknownCueIsRefused) {
+  Mixer mixer;
+  const auto bank = testing::MakeBank({MakeCue(1, {1})});
+  EXPECT_EQ(mixer.Play(bank, 2, 0, 1.0f), Mixer::PlayResult::NoSuchCue);
+  EXPECT_EQ(mixer.Play(nullptr, 1, 0, 1.0f), Mixer::PlayResult::NoSuchCue);
+}
+
+TEST(Mixer, FullPoolStealsTheOldestVoice) {
+  Mixer mixer;
+  const auto bank = testing::MakeBank({MakeCue(1, std::vector<std::int16_t>(100, 100)), MakeCue(2, {20000})});
+  // 64 long voices start at frames 0..63; the 65th play cuts off the one started at frame 0.
+  for (int i = 0; i < Mixer::kVoiceCapacity; ++i) mixer.Play(bank, 1, i, 1.0f);
+  Render(mixer, 64);
+  EXPECT_EQ(mixer.ActiveVoices(), Mixer::kVoiceCapacity);
+  mixer.Play(bank, 2, 64, 1.0f);
+  // At frame 64 the 63 remaining long voices and the new one sound.
+  EXPECT_FLOAT_EQ(Render(mixer, 1).left[0], (63 * 100 + 20000) * kScale);
+  EXPECT_EQ(mixer.ActiveVoices(), Mixer::kVoiceCapacity - 1);
+}
+
+TEST(Mixer, VoiceHoldsItsBankUntilItEnds) {
+  Mixer mixer;
+  std::weak_ptr<const Bank> watch;
+  {
+    auto bank = testing::MakeBank({MakeCue(1, Ramp(10))});
+    watch = bank;
+    mixer.Play(std::move(bank), 1, 0, 1.0f);
+  }
+  mixer.ReleaseFinished();
+  EXPECT_FALSE(watch.expired()) << "the queued play must keep the bank";
+  Render(mixer, 5);
+  mixer.ReleaseFinished();
+  EXPECT_FALSE(watch.expired()) << "the playing voice must keep the bank";
+  Render(mixer, 5);
+  EXPECT_FALSE(watch.expired()) << "the finished voice hands the bank back instead of freeing it";
+  mixer.ReleaseFinished();
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(Mixer, FullCommandQueueRefusesAndRecovers) {
+  Mixer mixer;
+  const auto bank = testing::MakeBank({MakeCue(1, {1})});
+  int queued = 0;
+  while (mixer.Play(bank, 1, 0, 1.0f) == Mixer::PlayResult::Queued) ++queued;
+  EXPECT_GE(queued, Mixer::kVoiceCapacity);
+  Render(mixer, 1);
+  EXPECT_EQ(mixer.Play(bank, 1, 0, 1.0f), Mixer::PlayResult::Queued);
+}
+
+TEST(Mixer, IgnoresEmptyRenders) {
+  Mixer mixer;
+  mixer.Render(nullptr, 16);
+  float dummy[2] = {5.0f, 5.0f};
+  mixer.Render(dummy, 0);
+  mixer.Render(dummy, -3);
+  EXPECT_EQ(mixer.Position(), 0);
+  EXPECT_EQ(dummy[0], 5.0f);
+}
+
+}  // namespace
+}  // namespace zoki::audio
