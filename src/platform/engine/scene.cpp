@@ -12,9 +12,9 @@ void SetCurrentRoutineClock(const RoutineClock& clock);
 
 namespace {
 
-// Waits compare clock values that are sums of frame times; allow for the rounding of those sums,
-// so that 200 frames of 0.005 s do count as one second.
-constexpr double kClockSlack = 1e-9;
+// Waits compare clock values that are sums of frame times, each a 32-bit float: allow for their
+// rounding (a few parts in 1e8 of the wait), so that 200 frames of 0.005 s do count as one second.
+constexpr double kClockSlack = 1e-6;
 
 // Re-points references of copied components at the copies.
 class RemapInspector final : public Inspector {
