@@ -3,12 +3,11 @@
 
 #include <cstdint>
 
+#include "game/game_manager.hpp"
 #include "platform/engine/engine.hpp"
+#include "sound/sound_manager.hpp"
 
 namespace zoki {
-
-class GameManager;
-class SoundManager;
 
 class Zoki final : public ComponentOf<Zoki> {
  public:

@@ -1,0 +1,57 @@
+// A game scene on an in-memory preference store, with every cue recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/game_manager.hpp"
+#include "game/zoki.hpp"
+#include "platform/engine/pref_store.hpp"
+#include "scenes/game_scene.hpp"
+
+namespace zoki::testing {
+
+struct Cue {
+  std::int32_t number;
+  double time;
+};
+
+class GameTest : public ::testing::Test {
+ protected:
+  GameTest() {
+    engine.prefs = &prefs;
+    services.onCue = [this](std::int32_t n, float) { cues.push_back({n, engine.time.time}); };
+    RegisterGameScene(engine, services);
+  }
+  /// Loads the scene; stored entries and forced draws set before this count for start-up.
+  void Load() { ASSERT_TRUE(engine.LoadSceneNow(kGameSceneName)); }
+  GameManager& gm() { return *Obj("GameManager").GetComponent<GameManager>(); }
+  GameObject& Obj(const std::string& name) {
+    GameObject* o = engine.activeScene()->Find(name);
+    EXPECT_NE(o, nullptr) << name;
+    return *o;
+  }
+  void Frames(int n, float dt = 1.0f / 60.0f) {
+    for (int i = 0; i < n; ++i) engine.RunFrame(dt);
+  }
+  std::vector<std::int32_t> CueNumbers() const {
+    std::vector<std::int32_t> out;
+    for (const Cue& c : cues) out.push_back(c.number);
+    return out;
+  }
+  /// Leaves the title and runs the wipe to its end.
+  void LeaveTitle() {
+    gm().TitleClick();
+    Frames(120);
+  }
+
+  Engine engine;
+  PrefStore prefs;
+  GameSceneServices services;
+  std::vector<Cue> cues;
+};
+
+}  // namespace zoki::testing
