@@ -15,7 +15,12 @@ struct AudioEngine::State {
   mutable std::mutex mutex;
   std::string directory;
   std::string override;
-  std::vector<std::pair<std::string, std::shared_ptr<const Bank>>> banks;  // in load order
+  struct Entry {
+    std::string name;
+    std::shared_ptr<const Bank> bank;      // as loaded, for GetBank
+    std::shared_ptr<const Bank> playable;  // the same cues at the mixer's rate, for Play
+  };
+  std::vector<Entry> banks;  // in load order
   int pending = 0;
   double clock = 0.0;
   std::int64_t latency = 0;
@@ -52,10 +57,20 @@ void AudioEngine::AddBank(std::string name, std::string file) {
     }
     ++state_->pending;
   }
-  auto result = std::make_shared<LoadResult>();
+  struct Loaded {
+    LoadResult result;
+    std::shared_ptr<const Bank> playable;
+  };
+  auto loaded = std::make_shared<Loaded>();
   std::weak_ptr<State> weak = state_;
-  tasks_.Post([path, result] { *result = LoadBankFile(path); },
-              [weak, name = std::move(name), path, result] {
+  // Rate conversion happens here, off the frame thread, once per bank: the audio callback then
+  // only copies samples.
+  tasks_.Post([path, loaded, rate = mixer_.OutputRate()] {
+                loaded->result = LoadBankFile(path);
+                loaded->playable = ResampleBank(loaded->result.bank, rate);
+              },
+              [weak, name = std::move(name), path, loaded] {
+                LoadResult* result = &loaded->result;
                 const std::shared_ptr<State> state = weak.lock();
                 if (!state) return;  // the engine went away while the bank loaded
                 if (!result->bank) {
@@ -68,12 +83,13 @@ void AudioEngine::AddBank(std::string name, std::string file) {
                 --state->pending;
                 if (!result->bank) return;
                 for (auto& entry : state->banks) {
-                  if (entry.first == name) {
-                    entry.second = std::move(result->bank);
+                  if (entry.name == name) {
+                    entry.bank = std::move(result->bank);
+                    entry.playable = std::move(loaded->playable);
                     return;
                   }
                 }
-                state->banks.emplace_back(name, std::move(result->bank));
+                state->banks.push_back({name, std::move(result->bank), std::move(loaded->playable)});
               });
 }
 
@@ -85,14 +101,14 @@ bool AudioEngine::IsLoading() const {
 std::shared_ptr<const Bank> AudioEngine::GetBank(std::string_view name) const {
   std::lock_guard lock(state_->mutex);
   for (const auto& entry : state_->banks) {
-    if (entry.first == name) return entry.second;
+    if (entry.name == name) return entry.bank;
   }
   return nullptr;
 }
 
 std::shared_ptr<const Bank> AudioEngine::FirstBank() const {
   std::lock_guard lock(state_->mutex);
-  return state_->banks.empty() ? nullptr : state_->banks.front().second;
+  return state_->banks.empty() ? nullptr : state_->banks.front().bank;
 }
 
 void AudioEngine::SetClock(double seconds) {
@@ -131,8 +147,8 @@ void AudioEngine::Play(std::string_view bankName, int cue, float volume, double 
     std::lock_guard lock(state_->mutex);
     std::shared_ptr<const Bank> bank;
     for (const auto& entry : state_->banks) {
-      if (bankName.empty() || entry.first == bankName) {
-        bank = entry.second;
+      if (bankName.empty() || entry.name == bankName) {
+        bank = entry.playable;
         break;
       }
     }

@@ -1,6 +1,7 @@
 #include "platform/audio/bank.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -137,6 +138,57 @@ std::vector<std::uint8_t> EncodeBank(const Bank& bank) {
     for (std::int16_t s : cue.samples) PutU16(out, static_cast<std::uint16_t>(s));
   }
   return out;
+}
+
+namespace {
+
+Cue ResampleCue(const Cue& cue, int rate) {
+  Cue out;
+  out.number = cue.number;
+  out.sampleRate = rate;
+  out.channels = cue.channels;
+  const std::uint64_t frames = cue.Frames();
+  if (frames == 0) return out;
+  // 32.32 fixed point, the same steps as the mixer's own conversion: output frame n reads
+  // source position n * step, and the last source frame fades out over one source frame.
+  const std::uint64_t step = (static_cast<std::uint64_t>(cue.sampleRate) << 32) / static_cast<std::uint64_t>(rate);
+  const std::uint64_t count = ((frames << 32) + step - 1) / step;
+  const auto channels = static_cast<std::size_t>(cue.channels);
+  out.samples.resize(static_cast<std::size_t>(count) * channels);
+  for (std::uint64_t n = 0; n < count; ++n) {
+    const std::uint64_t at = n * step;
+    const std::uint64_t index = at >> 32;
+    const double frac = static_cast<double>(at & 0xFFFFFFFFu) / 4294967296.0;
+    for (std::size_t c = 0; c < channels; ++c) {
+      const double a = cue.samples[static_cast<std::size_t>(index) * channels + c];
+      const double b = index + 1 < frames ? cue.samples[static_cast<std::size_t>(index + 1) * channels + c] : 0.0;
+      const double v = std::round(a + (b - a) * frac);
+      out.samples[static_cast<std::size_t>(n) * channels + c] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const Bank> ResampleBank(const std::shared_ptr<const Bank>& bank, int sampleRate) {
+  if (!bank) return nullptr;
+  if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return bank;
+  bool same = true;
+  for (const Cue& cue : bank->Cues()) same = same && cue.sampleRate == sampleRate;
+  if (same) return bank;
+  // Upsampling multiplies the size; past this the mixer converts while it plays instead.
+  constexpr std::uint64_t kMaxSamples = std::uint64_t{32} << 20;
+  std::uint64_t total = 0;
+  for (const Cue& cue : bank->Cues()) {
+    total += static_cast<std::uint64_t>(static_cast<double>(cue.samples.size()) * sampleRate / cue.sampleRate) + 2;
+  }
+  if (total > kMaxSamples) return bank;
+  std::vector<Cue> cues;
+  cues.reserve(bank->Cues().size());
+  for (const Cue& cue : bank->Cues()) cues.push_back(cue.sampleRate == sampleRate ? cue : ResampleCue(cue, sampleRate));
+  LoadResult resampled = Bank::Make(std::move(cues));
+  return resampled ? resampled.bank : bank;
 }
 
 bool ReadFileBytes(const std::string& path, std::uint64_t maxBytes, std::vector<std::uint8_t>& out, std::string& error) {

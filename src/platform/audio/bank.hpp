@@ -77,6 +77,10 @@ LoadResult LoadBankFile(const std::string& path);
 /// The bytes of a bank file holding `bank`; ParseBank gives back an equal bank.
 std::vector<std::uint8_t> EncodeBank(const Bank& bank);
 
+/// `bank` with every cue at `sampleRate` (linear interpolation, as the mixer does it), so that
+/// the mixer only copies; the same bank when every cue is at that rate already.
+std::shared_ptr<const Bank> ResampleBank(const std::shared_ptr<const Bank>& bank, int sampleRate);
+
 /// Reads a whole file of at most `maxBytes`; false with a message in `error` otherwise.
 bool ReadFileBytes(const std::string& path, std::uint64_t maxBytes, std::vector<std::uint8_t>& out,
                    std::string& error);

@@ -51,14 +51,24 @@ void Mixer::StartVoice(Command& command, std::int64_t position) {
   slot->cue = command.cue;
   slot->start = std::max(command.start, position);
   slot->gain = command.volume / 32768.0f;
-  slot->step = static_cast<double>(command.cue->sampleRate) / static_cast<double>(rate_);
+  // Rates are at most 192000, so the 32.32 step stays below 2^35 and positions far from overflow.
+  slot->step = (static_cast<std::uint64_t>(command.cue->sampleRate) << 32) / static_cast<std::uint64_t>(rate_);
 }
+
+namespace {
+/// The fractional part of a 32.32 position as a float in [0, 1). Its top 24 bits are all a
+/// float holds, and going through int32 keeps the conversion one instruction.
+inline float Fraction(std::uint64_t at) {
+  return static_cast<float>(static_cast<std::int32_t>((at >> 8) & 0xFFFFFFu)) * (1.0f / 16777216.0f);
+}
+}  // namespace
 
 bool Mixer::MixVoice(const Voice& voice, float* out, int frames, std::int64_t position) {
   const Cue& cue = *voice.cue;
   const std::int64_t sourceFrames = static_cast<std::int64_t>(cue.Frames());
   const std::int64_t lead = voice.start - position;
   if (lead >= frames) return true;  // starts in a later buffer
+  if (sourceFrames == 0) return false;
   int k = lead > 0 ? static_cast<int>(lead) : 0;
   // Output frames since the voice began; the source position is computed from it afresh for
   // every frame, so buffer boundaries never add drift.
@@ -67,7 +77,7 @@ bool Mixer::MixVoice(const Voice& voice, float* out, int frames, std::int64_t po
   const float g = voice.gain;
   const bool stereo = cue.channels == 2;
 
-  if (voice.step == 1.0) {
+  if (voice.step == kUnitStep) {
     const std::int64_t left = sourceFrames - elapsed;
     if (left <= 0) return false;
     const int n = static_cast<int>(std::min<std::int64_t>(frames - k, left));
@@ -86,30 +96,47 @@ bool Mixer::MixVoice(const Voice& voice, float* out, int frames, std::int64_t po
     return left > n;
   }
 
-  // Linear interpolation between neighbouring source frames; past the last one it fades to 0.
-  for (; k < frames; ++k, ++elapsed) {
-    const double at = static_cast<double>(elapsed) * voice.step;
-    const auto index = static_cast<std::int64_t>(at);
-    if (index >= sourceFrames) return false;
-    const float frac = static_cast<float>(at - static_cast<double>(index));
-    const bool hasNext = index + 1 < sourceFrames;
+  // Linear interpolation between neighbouring source frames, in 32.32 fixed point: the source
+  // position of every output frame is exactly elapsed * step, whatever the buffer boundaries.
+  const std::uint64_t step = voice.step;
+  std::uint64_t at = static_cast<std::uint64_t>(elapsed) * step;
+  const auto last = static_cast<std::uint64_t>(sourceFrames - 1);
+  // Frames whose source frame has a successor: counted first, so the loop tests nothing else.
+  // Cues hold fewer than 2^32 frames, so `limit` fits.
+  const std::uint64_t limit = last << 32;
+  if (at < limit) {
+    const int n = static_cast<int>(std::min<std::uint64_t>((limit - at + step - 1) / step, static_cast<std::uint64_t>(frames - k)));
+    float* o = out + 2 * k;
     if (stereo) {
-      const std::int16_t* p = s + 2 * index;
-      const float l0 = p[0];
-      const float r0 = p[1];
-      const float l1 = hasNext ? p[2] : 0.0f;
-      const float r1 = hasNext ? p[3] : 0.0f;
-      out[2 * k] += (l0 + (l1 - l0) * frac) * g;
-      out[2 * k + 1] += (r0 + (r1 - r0) * frac) * g;
+      for (int i = 0; i < n; ++i, at += step) {
+        const std::int16_t* p = s + 2 * (at >> 32);
+        const float frac = Fraction(at);
+        const float l0 = p[0];
+        const float r0 = p[1];
+        o[2 * i] += (l0 + (static_cast<float>(p[2]) - l0) * frac) * g;
+        o[2 * i + 1] += (r0 + (static_cast<float>(p[3]) - r0) * frac) * g;
+      }
     } else {
-      const float a = s[index];
-      const float b = hasNext ? s[index + 1] : 0.0f;
-      const float x = (a + (b - a) * frac) * g;
-      out[2 * k] += x;
-      out[2 * k + 1] += x;
+      for (int i = 0; i < n; ++i, at += step) {
+        const std::int16_t* p = s + (at >> 32);
+        const float frac = Fraction(at);
+        const float a = p[0];
+        const float x = (a + (static_cast<float>(p[1]) - a) * frac) * g;
+        o[2 * i] += x;
+        o[2 * i + 1] += x;
+      }
     }
+    k += n;
   }
-  return static_cast<std::int64_t>(static_cast<double>(elapsed) * voice.step) < sourceFrames;
+  // The last source frame fades towards silence over one source frame.
+  for (; k < frames && (at >> 32) == last; ++k, at += step) {
+    const float frac = Fraction(at);
+    const std::int16_t* p = s + static_cast<std::uint64_t>(cue.channels) * last;
+    const float fade = (1.0f - frac) * g;
+    out[2 * k] += static_cast<float>(p[0]) * fade;
+    out[2 * k + 1] += static_cast<float>(p[stereo ? 1 : 0]) * fade;
+  }
+  return (at >> 32) <= last;
 }
 
 void Mixer::Render(float* interleaved, int frames) {

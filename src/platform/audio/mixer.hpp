@@ -60,6 +60,8 @@ class Mixer {
   int ActiveVoices() const { return activeVoices_.load(std::memory_order_relaxed); }
 
  private:
+  static constexpr std::uint64_t kUnitStep = std::uint64_t{1} << 32;
+
   struct Command {
     std::shared_ptr<const Bank> bank;
     const Cue* cue = nullptr;
@@ -71,7 +73,7 @@ class Mixer {
     const Cue* cue = nullptr;
     std::int64_t start = 0;
     float gain = 0.0f;   // volume / 32768: takes the 16-bit samples straight to float
-    double step = 1.0;   // source frames per output frame
+    std::uint64_t step = kUnitStep;  // source frames per output frame, 32.32 fixed point
   };
 
   void StartVoice(Command& command, std::int64_t position);

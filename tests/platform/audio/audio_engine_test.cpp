@@ -205,6 +205,22 @@ TEST_F(AudioEngineTest, SoundSourceVolumeAndBankChoice) {
   EXPECT_EQ(Render(1)[0], 0.0f);
 }
 
+TEST_F(AudioEngineTest, BankAtAnotherRateKeepsItsDescriptionAndPlaysAtTheMixerRate) {
+  WriteBank("slow.acb", {MakeCue(0, {2000, 2000, 2000, 2000}, 24000)});
+  AudioEngine engine(tasks_, mixer_);
+  engine.AddBank("slow", dir_.File("slow.acb"));
+  tasks_.RunReplies();
+  ASSERT_NE(engine.GetBank("slow"), nullptr);
+  EXPECT_EQ(engine.GetBank("slow")->Describe()[0].sampleRate, 24000);
+  SoundSource se(engine);
+  se.Play(0);
+  const std::vector<float> out = Render(12);
+  for (int i = 0; i < 12; ++i) {
+    const float expect = i < 7 ? 2000 * kScale : (i == 7 ? 1000 * kScale : 0.0f);
+    EXPECT_FLOAT_EQ(out[static_cast<std::size_t>(i)], expect) << "frame " << i;
+  }
+}
+
 TEST_F(AudioEngineTest, MissingCueIsLoggedOncePerNumber) {
   AudioEngine engine(tasks_, mixer_);
   engine.SetBankDirectory(dir_.Path().string());

@@ -140,6 +140,30 @@ TEST(Mixer, ConvertsTheCueRate) {
   EXPECT_EQ(s.left, (std::vector<float>{1000 * kScale, 3000 * kScale, 5000 * kScale, 7000 * kScale, 0.0f}));
 }
 
+TEST(Mixer, BankConvertedAheadSoundsLikeConversionWhilePlaying) {
+  const auto bank = testing::MakeBank({MakeCue(1, Ramp(300, 97), 22050), MakeCue(2, Ramp(200, 131), 44100, 2),
+                                       MakeCue(3, Ramp(100, 50), 48000), MakeCue(4, Ramp(90, 77), 96000)});
+  const auto converted = ResampleBank(bank, 48000);
+  ASSERT_NE(converted, bank);
+  for (const Cue& cue : converted->Cues()) EXPECT_EQ(cue.sampleRate, 48000);
+  EXPECT_EQ(converted->Find(3)->samples, bank->Find(3)->samples);
+  EXPECT_EQ(ResampleBank(converted, 48000), converted) << "nothing to convert: the same bank";
+  for (int cue = 1; cue <= 4; ++cue) {
+    SCOPED_TRACE("cue " + std::to_string(cue));
+    Mixer live;
+    live.Play(bank, cue, 3, 1.0f);
+    Mixer ahead;
+    ahead.Play(converted, cue, 3, 1.0f);
+    const Rendered a = Render(live, 800);
+    const Rendered b = Render(ahead, 800);
+    for (std::size_t i = 0; i < a.left.size(); ++i) {
+      ASSERT_NEAR(a.left[i], b.left[i], 0.51f * kScale) << "frame " << i;
+      ASSERT_NEAR(a.right[i], b.right[i], 0.51f * kScale) << "frame " << i;
+      ASSERT_EQ(a.left[i] == 0.0f, b.left[i] == 0.0f) << "frame " << i;  // same length
+    }
+  }
+}
+
 TEST(Mixer, UnknownCueIsRefused) {
   Mixer mixer;
   const auto bank = testing::MakeBank({MakeCue(1, {1})});
