@@ -1,12 +1,12 @@
 #include "platform/audio/bank.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
 
 #include "platform/audio/byte_io.hpp"
+#include "platform/audio/resample.hpp"
 
 namespace zoki::audio {
 namespace {
@@ -149,21 +149,18 @@ Cue ResampleCue(const Cue& cue, int rate) {
   out.channels = cue.channels;
   const std::uint64_t frames = cue.Frames();
   if (frames == 0) return out;
-  // 32.32 fixed point, the same steps as the mixer's own conversion: output frame n reads
-  // source position n * step, and the last source frame fades out over one source frame.
-  const std::uint64_t step = (static_cast<std::uint64_t>(cue.sampleRate) << 32) / static_cast<std::uint64_t>(rate);
+  // The mixer's own conversion (resample.hpp), done once.
+  const std::uint64_t step = ResampleStep(cue.sampleRate, rate);
   const std::uint64_t count = ((frames << 32) + step - 1) / step;
   const auto channels = static_cast<std::size_t>(cue.channels);
   out.samples.resize(static_cast<std::size_t>(count) * channels);
   for (std::uint64_t n = 0; n < count; ++n) {
     const std::uint64_t at = n * step;
-    const std::uint64_t index = at >> 32;
-    const double frac = static_cast<double>(at & 0xFFFFFFFFu) / 4294967296.0;
+    const auto index = static_cast<std::size_t>(at >> 32);
     for (std::size_t c = 0; c < channels; ++c) {
-      const double a = cue.samples[static_cast<std::size_t>(index) * channels + c];
-      const double b = index + 1 < frames ? cue.samples[static_cast<std::size_t>(index + 1) * channels + c] : 0.0;
-      const double v = std::round(a + (b - a) * frac);
-      out.samples[static_cast<std::size_t>(n) * channels + c] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+      const std::int32_t a = cue.samples[index * channels + c];
+      const std::int32_t b = index + 1 < frames ? cue.samples[(index + 1) * channels + c] : 0;
+      out.samples[static_cast<std::size_t>(n) * channels + c] = static_cast<std::int16_t>(Interpolate(a, b, at));
     }
   }
   return out;

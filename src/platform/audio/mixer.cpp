@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/audio/resample.hpp"
+
 namespace zoki::audio {
 
 Mixer::Mixer(int outputRate) : rate_(std::clamp(outputRate, kMinSampleRate, kMaxSampleRate)) {}
@@ -51,17 +53,8 @@ void Mixer::StartVoice(Command& command, std::int64_t position) {
   slot->cue = command.cue;
   slot->start = std::max(command.start, position);
   slot->gain = command.volume / 32768.0f;
-  // Rates are at most 192000, so the 32.32 step stays below 2^35 and positions far from overflow.
-  slot->step = (static_cast<std::uint64_t>(command.cue->sampleRate) << 32) / static_cast<std::uint64_t>(rate_);
+  slot->step = ResampleStep(command.cue->sampleRate, rate_);
 }
-
-namespace {
-/// The fractional part of a 32.32 position as a float in [0, 1). Its top 24 bits are all a
-/// float holds, and going through int32 keeps the conversion one instruction.
-inline float Fraction(std::uint64_t at) {
-  return static_cast<float>(static_cast<std::int32_t>((at >> 8) & 0xFFFFFFu)) * (1.0f / 16777216.0f);
-}
-}  // namespace
 
 bool Mixer::MixVoice(const Voice& voice, float* out, int frames, std::int64_t position) {
   const Cue& cue = *voice.cue;
@@ -96,8 +89,8 @@ bool Mixer::MixVoice(const Voice& voice, float* out, int frames, std::int64_t po
     return left > n;
   }
 
-  // Linear interpolation between neighbouring source frames, in 32.32 fixed point: the source
-  // position of every output frame is exactly elapsed * step, whatever the buffer boundaries.
+  // Linear interpolation (resample.hpp): the source position of every output frame is exactly
+  // elapsed * step, whatever the buffer boundaries.
   const std::uint64_t step = voice.step;
   std::uint64_t at = static_cast<std::uint64_t>(elapsed) * step;
   const auto last = static_cast<std::uint64_t>(sourceFrames - 1);
@@ -110,18 +103,13 @@ bool Mixer::MixVoice(const Voice& voice, float* out, int frames, std::int64_t po
     if (stereo) {
       for (int i = 0; i < n; ++i, at += step) {
         const std::int16_t* p = s + 2 * (at >> 32);
-        const float frac = Fraction(at);
-        const float l0 = p[0];
-        const float r0 = p[1];
-        o[2 * i] += (l0 + (static_cast<float>(p[2]) - l0) * frac) * g;
-        o[2 * i + 1] += (r0 + (static_cast<float>(p[3]) - r0) * frac) * g;
+        o[2 * i] += static_cast<float>(Interpolate(p[0], p[2], at)) * g;
+        o[2 * i + 1] += static_cast<float>(Interpolate(p[1], p[3], at)) * g;
       }
     } else {
       for (int i = 0; i < n; ++i, at += step) {
         const std::int16_t* p = s + (at >> 32);
-        const float frac = Fraction(at);
-        const float a = p[0];
-        const float x = (a + (static_cast<float>(p[1]) - a) * frac) * g;
+        const float x = static_cast<float>(Interpolate(p[0], p[1], at)) * g;
         o[2 * i] += x;
         o[2 * i + 1] += x;
       }
@@ -130,11 +118,9 @@ bool Mixer::MixVoice(const Voice& voice, float* out, int frames, std::int64_t po
   }
   // The last source frame fades towards silence over one source frame.
   for (; k < frames && (at >> 32) == last; ++k, at += step) {
-    const float frac = Fraction(at);
     const std::int16_t* p = s + static_cast<std::uint64_t>(cue.channels) * last;
-    const float fade = (1.0f - frac) * g;
-    out[2 * k] += static_cast<float>(p[0]) * fade;
-    out[2 * k + 1] += static_cast<float>(p[stereo ? 1 : 0]) * fade;
+    out[2 * k] += static_cast<float>(Interpolate(p[0], 0, at)) * g;
+    out[2 * k + 1] += static_cast<float>(Interpolate(p[stereo ? 1 : 0], 0, at)) * g;
   }
   return (at >> 32) <= last;
 }

@@ -156,11 +156,8 @@ TEST(Mixer, BankConvertedAheadSoundsLikeConversionWhilePlaying) {
     ahead.Play(converted, cue, 3, 1.0f);
     const Rendered a = Render(live, 800);
     const Rendered b = Render(ahead, 800);
-    for (std::size_t i = 0; i < a.left.size(); ++i) {
-      ASSERT_NEAR(a.left[i], b.left[i], 0.51f * kScale) << "frame " << i;
-      ASSERT_NEAR(a.right[i], b.right[i], 0.51f * kScale) << "frame " << i;
-      ASSERT_EQ(a.left[i] == 0.0f, b.left[i] == 0.0f) << "frame " << i;  // same length
-    }
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_EQ(a.right, b.right);
   }
 }
 
