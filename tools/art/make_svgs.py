@@ -23,7 +23,7 @@ import figures as fg  # noqa: E402
 from pixel import (FONT_H, GOLD, GOLD_D, GOLD_L, GREY, GREY_D, GREY_L, GRN, GRN_D,  # noqa: E402
                    GRN_L, LIME,
                    LIME_D, LIME_L, MAG, MAG_D, MAG_L, NIGHT, NIGHT2, NIGHT3, OUT, PAIR, PLUM, RED,
-                   RED_D, RED_L, SKY, SKY_D, SKY_L, WHITE, PixelLayer, Svg, fmt, notch_rect, poly,
+                   RED_D, RED_L, SKY, SKY_D, SKY_L, WHITE, PixelLayer, Svg, fmt, mix, notch_rect, poly,
                    rect, text_layer, text_width)
 
 U = 128  # pixels per world unit
@@ -212,7 +212,7 @@ def grid(d: int) -> Svg:
         for col in range(entry_cols):
             cx = ez + col * U + U / 2
             cy = row * U + U / 2
-            svg.add(pixel_icon(fg.rotate(fg.ARROW_UP, 3), {"#": dark}, cx, cy, 6, outline=None))
+            svg.add(pixel_icon(fg.rotate(fg.ARROW_UP, 3), {"#": mix(dark, NIGHT, 0.35)}, cx, cy, 5, outline=None))
     for row in range(1, 5):
         for k in range(entry_cols * 4):
             svg.add(rect(ez + k * 32 + 8, row * U - 2, 16, 4, "#2e2450"))
@@ -658,9 +658,13 @@ def main() -> int:
     files: dict[str, str] = {}
     manifest = []
     for name, stem, wu, hu, build in table:
-        svg = build()
-        assert (svg.wu, svg.hu) == (wu, hu), f"{name}: drawn {svg.wu}x{svg.hu}, listed {wu}x{hu}"
-        files[f"{stem}.svg"] = svg.render()
+        if build is not None:  # None: a hand-drawn file that this script keeps as it is
+            svg = build()
+            assert (svg.wu, svg.hu) == (wu, hu), f"{name}: drawn {svg.wu}x{svg.hu}, listed {wu}x{hu}"
+            files[f"{stem}.svg"] = svg.render()
+        elif not (args.out / f"{stem}.svg").exists():
+            print(f"{name}: hand-drawn {stem}.svg is missing", file=sys.stderr)
+            return 1
         manifest.append(f"{name}\t{stem}.svg\t{fmt(wu)}\t{fmt(hu)}")
     files["sprites.tsv"] = "\n".join(manifest) + "\n"
     stale = []

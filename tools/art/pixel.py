@@ -36,6 +36,13 @@ PAIR = {  # pair colour (main, light, dark) per enemy kind 1..10
 }
 
 
+def mix(a: str, b: str, t: float) -> str:
+    """Flat colour between a (t = 0) and b (t = 1)."""
+    ca = [int(a[i:i + 2], 16) for i in (1, 3, 5)]
+    cb = [int(b[i:i + 2], 16) for i in (1, 3, 5)]
+    return "#" + "".join(f"{round(x + (y - x) * t):02x}" for x, y in zip(ca, cb))
+
+
 def fmt(v: float) -> str:
     s = f"{v:.3f}".rstrip("0").rstrip(".")
     return s if s not in ("-0", "") else "0"
