@@ -13,6 +13,8 @@
 #include "game/zoki.hpp"
 #include "platform/engine/binding.hpp"
 #include "sound/sound_manager.hpp"
+#include "ui/blink.hpp"
+#include "ui/camera_aspect.hpp"
 
 namespace zoki {
 
@@ -98,6 +100,11 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   Camera& cam = camObj.AddComponent<Camera>();
   cam.orthographicSize = 4.5f;
   scene.mainCamera = &cam;
+  // The design is 16:9 landscape: a narrower screen widens the view to keep the whole width.
+  CameraAspect& aspect = camObj.AddComponent<CameraAspect>();
+  aspect.camera = &cam;
+  aspect.baseWidth = 16.0f;
+  aspect.baseHeight = 9.0f;
 
   gm.Sound = &b.Obj("Sound", nullptr);
 
@@ -250,6 +257,7 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   GameObject& titleText = b.Obj("TitleText", &canvas, {0.0f, -3.0f, 0.0f});
   gm.TitleText = &titleText;
   b.Label(titleText, "TAP TO START", 0.6f, 8.0f, 0.8f);
+  titleText.AddComponent<Blink>();
   gm.SettingButton = &b.Obj("SettingButton", &canvas, {-7.0f, -3.8f, 0.0f});
   b.Img(*gm.SettingButton, "SettingButtonSprite", 1.1f, 1.1f, true);
   gm.CreditButton = &b.Obj("CreditButton", &canvas, {-5.7f, -3.8f, 0.0f});
@@ -280,6 +288,9 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   GameObject& loading = b.Obj("Loading", &canvas);
   gm.Loading = &loading;
   gm.LoadingImage = &b.Img(b.Obj("LoadingImage", &loading), "Loading1", 16, 9, true);
+  GameObject& loadingText = b.Obj("LoadingText", &loading, {0.0f, -3.2f, 0.0f});
+  b.Label(loadingText, "NOW LOADING", 0.5f, 8.0f, 0.7f);
+  loadingText.AddComponent<Blink2>();
 }
 
 void RegisterGameScene(Engine& engine, GameSceneServices& services) {
