@@ -52,7 +52,10 @@ void Enemy::Start() {
 
 void Enemy::Update() {
   GameManager* gm = GameManagerScript;
-  if (!gm) return;
+  // A walker the guitar removed earlier in this frame takes no further step: the pickup has
+  // already counted it and reset the kind and lane bookkeeping, so a step now (an entry, or
+  // being spent and asking for a replacement) would count it a second time.
+  if (!gm || gameObject().destroyed()) return;
   const EnemyKind& k = EnemyKinds()[static_cast<std::size_t>(kind_ - 1)];
   for (std::int32_t i = 0; i < 16; ++i) {
     if (gm->NowBeatFlag != i + 2) continue;
