@@ -131,7 +131,8 @@ bool HeadlessDriver::RunLine(const std::string& line, int number) {
   }
 
   // Every other command needs the scene.
-  if (cmd != "frame" && cmd != "key" && cmd != "click" && cmd != "call" && cmd != "print" && cmd != "expect") {
+  if (cmd != "frame" && cmd != "key" && cmd != "click" && cmd != "call" && cmd != "print" && cmd != "expect" &&
+      cmd != "slide") {
     return Fail(number, "unknown command \"" + cmd + "\"", 2);
   }
   if (!EnsureLoaded()) return Fail(number, "the game scene could not be loaded", 2);
@@ -215,6 +216,15 @@ bool HeadlessDriver::RunLine(const std::string& line, int number) {
     if (!call) return Fail(number, "no operation \"" + w[1] + "\"", 2);
     call();
     return CheckDraws(number);
+  }
+  if (cmd == "slide") {
+    double v = 0;
+    if (w.size() != 3 || !ParseFloat(w[2], v)) return Fail(number, "usage: slide NAME VALUE", 2);
+    GameObject* o = e.activeScene()->Find(w[1]);
+    Slider* slider = o ? o->GetComponent<Slider>() : nullptr;
+    if (!slider) return Fail(number, "no slider on a scene object named \"" + w[1] + "\"", 2);
+    slider->SetValue(static_cast<float>(v));  // as a drag would: listeners hear it
+    return true;
   }
   if (cmd == "print") {
     if (w.size() != 1) return Fail(number, "usage: print", 2);

@@ -16,13 +16,7 @@
 namespace {
 
 int RunHeadless(const zoki::Options& o, const std::string& argv0) {
-  zoki::RuntimeConfig config;
-  config.dataDir = o.dataDir.empty() ? zoki::DefaultDataDir() : o.dataDir;
-  config.assetDir = zoki::FindAssetDir(o.assetDir, argv0);
-  config.bankOverride = o.bank;
-  config.audioOut = o.audioOut;
-  config.seed = o.seed;
-  zoki::Runtime runtime(config);
+  zoki::Runtime runtime(zoki::ConfigFromOptions(o, argv0));
   zoki::HeadlessDriver driver(runtime, stdout);
   if (o.demo) {
     std::istringstream script(zoki::kDemoScript);

@@ -21,7 +21,7 @@ bool ParseU64(const std::string& s, std::uint64_t& out) {
 }  // namespace
 
 std::string Usage() {
-  return "usage: zoki [--data-dir DIR] [--seed N] [--bank FILE] [--assets DIR]\n"
+  return "usage: zoki [--data-dir DIR] [--seed N] [--bank FILE] [--assets DIR] [--config FILE]\n"
          "       zoki --headless --script FILE [--data-dir DIR] [--seed N] [--audio-out FILE.wav] [--bank FILE]\n"
          "       zoki --headless --demo      (a few bars of a run, printing the cues)\n"
          "       zoki --headless --autoplay [--runs N] [--seed N] [--difficulty D] [--bpm T] [--data-dir DIR]\n"
@@ -97,6 +97,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.dataDir)) return std::nullopt;
     } else if (a == "--audio-out") {
       if (!value(o.audioOut)) return std::nullopt;
+    } else if (a == "--config") {
+      if (!value(o.config)) return std::nullopt;
     } else if (a == "--bank") {
       if (!value(o.bank)) return std::nullopt;
     } else if (a == "--assets") {

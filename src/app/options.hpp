@@ -15,6 +15,7 @@ struct Options {
   std::optional<std::uint64_t> seed;
   std::string audioOut;   // --audio-out FILE.wav
   std::string bank;       // --bank FILE
+  std::string config;     // --config FILE: the settings file
   std::string assetDir;   // --assets DIR; empty = next to the program, then the build's folder
   bool demo = false;      // --demo: a short headless run that prints the cues of a few bars
   // --autoplay: a bot plays real runs headless.

@@ -1,16 +1,30 @@
 #include "app/runtime.hpp"
 
+#include "app/settings.hpp"
 #include "platform/audio/null_device.hpp"
 #include "platform/audio/wav_file_device.hpp"
 
 namespace zoki {
 
 namespace {
+constexpr std::int64_t kLatencyFrames = 2400;  // 50 ms at 48 kHz
+
 std::unique_ptr<TaskRunner> MakeTasks(bool threaded) {
   if (threaded) return std::make_unique<ThreadTaskRunner>();
   return std::make_unique<InlineTaskRunner>();
 }
 }  // namespace
+
+RuntimeConfig ConfigFromOptions(const Options& o, const std::string& argv0) {
+  RuntimeConfig config;
+  config.dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+  config.assetDir = FindAssetDir(o.assetDir, argv0);
+  config.bankOverride = o.bank;
+  config.audioOut = o.audioOut;
+  config.seed = o.seed;
+  LoadSettings(o.config, config.settings);
+  return config;
+}
 
 std::string Runtime::PrefsPath(const std::string& dataDir) { return dataDir + "/prefs.txt"; }
 
@@ -22,6 +36,9 @@ Runtime::Runtime(const RuntimeConfig& config)
   engine.audio = &audio;
   if (config.seed) engine.random.Seed(*config.seed);
 
+  // One fixed latency between the clock and the sound: room for cues that belong to a step the
+  // frame ran past (they start up to a step earlier than the clock) and for a device buffer.
+  audio.SetLatencyFrames(kLatencyFrames);
   audio.SetBankDirectory(config.assetDir);
   if (!config.bankOverride.empty()) audio.SetBankOverride(config.bankOverride);
   if (!config.audioOut.empty()) {
@@ -32,6 +49,7 @@ Runtime::Runtime(const RuntimeConfig& config)
   engine.onClock = [this](double t) { audio.SetClock(t); };
 
   services.se = &se;
+  services.settings = config.settings;
   RegisterGameScene(engine, services);
 }
 

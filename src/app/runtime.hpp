@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/options.hpp"
 #include "platform/audio/audio_device.hpp"
 #include "platform/audio/audio_engine.hpp"
 #include "platform/audio/mixer.hpp"
@@ -26,7 +27,12 @@ struct RuntimeConfig {
   std::string audioOut;           // render the sound into this WAV file (headless)
   std::optional<std::uint64_t> seed;
   bool threadedTasks = false;     // background work on a thread (window) or inline (headless, exact)
+  GameSettings settings;          // the build's settings, loaded from the settings file
 };
+
+/// The runtime's configuration from the command line: folders, bank, sound output, seed, and the
+/// settings file (`--config`, environment overrides on top).
+RuntimeConfig ConfigFromOptions(const Options& options, const std::string& argv0);
 
 class Runtime {
  public:

@@ -120,6 +120,36 @@ void GameManager::Describe(Inspector& ins) {
   ins.Op("RightPush", [this] { RightPush(); });
   ins.Op("SummonEnemy", [this] { SummonEnemy(); });
   ins.Op("Attend", [this] { Attend(); });
+  ins.Op("RightHandPush", [this] { RightHandPush(); });
+  ins.Op("LeftHandPush", [this] { LeftHandPush(); });
+  ins.Op("BothHandPush", [this] { BothHandPush(); });
+  ins.Op("LockCheck", [this] { LockCheck(); });
+  ins.Op("BPM140SE", [this] { BPM140SE(); });
+  ins.Op("BPM180SE", [this] { BPM180SE(); });
+  ins.Op("EasyPush", [this] { EasyPush(); });
+  ins.Op("NormalPush", [this] { NormalPush(); });
+  ins.Op("HardPush", [this] { HardPush(); });
+  ins.Op("BPM120Push", [this] { BPM120Push(); });
+  ins.Op("BPM140Push", [this] { BPM140Push(); });
+  ins.Op("BPM180Push", [this] { BPM180Push(); });
+  ins.Op("RewardAsk", [this] { RewardAsk(); });
+  ins.Op("RewardAskNo", [this] { RewardAskNo(); });
+  ins.Op("SettingPushTrue", [this] { SettingPushTrue(); });
+  ins.Op("SettingPushFalse", [this] { SettingPushFalse(); });
+  ins.Op("CreditPushTrue", [this] { CreditPushTrue(); });
+  ins.Op("CreditPushFalse", [this] { CreditPushFalse(); });
+  ins.Op("TestVolume", [this] { TestVolume(); });
+  ins.Op("PlayCymbal", [this] { PlayCymbal(); });
+  ins.Op("Open_Voice", [this] { Open_Voice(); });
+  ins.Op("TavrinButton", [this] { TavrinButton(); });
+  ins.Op("BraskoButton", [this] { BraskoButton(); });
+  ins.Op("ZokiButton", [this] { ZokiButton(); });
+  ins.Op("URL_Tavrin", [this] { URL_Tavrin(); });
+  ins.Op("URL_Sorvel", [this] { URL_Sorvel(); });
+  ins.Op("URL_Fennic", [this] { URL_Fennic(); });
+  ins.Op("URL_Lumdor", [this] { URL_Lumdor(); });
+  ins.Op("URL_Orvane", [this] { URL_Orvane(); });
+  ins.Op("URL_PrivacyPolicy", [this] { URL_PrivacyPolicy(); });
 }
 
 }  // namespace zoki

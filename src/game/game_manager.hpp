@@ -8,8 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "game/game_settings.hpp"
 #include "game/pref_keys.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/routine.hpp"
@@ -167,9 +170,45 @@ class GameManager final : public Behaviour<GameManager> {
   void RetryButton();
   void HighScoreMAX();
 
-  // ---- Menus. ----
+  // ---- Hand layouts. ----
+  void RightHandPush();
+  void LeftHandPush();
+  void BothHandPush();
+
+  // ---- Unlocks and selection. ----
   /// Redraws the difficulty and tempo buttons by their unlock states.
   void LockCheck();
+  void BPM140SE();
+  void BPM180SE();
+  void EasyPush();
+  void NormalPush();
+  void HardPush();
+  void BPM120Push();
+  void BPM140Push();
+  void BPM180Push();
+  void RewardAsk();
+  void RewardAskNo();
+
+  // ---- Settings and credits. ----
+  void SettingPushTrue();
+  void SettingPushFalse();
+  void CreditPushTrue();
+  void CreditPushFalse();
+  void TestVolume();
+  void PlayCymbal();
+  void Open_Voice();
+  void TavrinButton();
+  void BraskoButton();
+  void ZokiButton();
+  void URL_Tavrin();
+  void URL_Sorvel();
+  void URL_Fennic();
+  void URL_Lumdor();
+  void URL_Orvane();
+  void URL_PrivacyPolicy();
+
+  /// The build's settings (web addresses); set by the scene builder.
+  const GameSettings* settings = nullptr;
 
   // ---- Board moves and spawner. ----
   void UpPush();
@@ -199,6 +238,11 @@ class GameManager final : public Behaviour<GameManager> {
   void ShowArrowGroup(bool show);
   void ShowResult(std::int32_t& highScore, const prefs::IntKey& key);
   void ShowResultOfDifficulty();
+  void ApplyHandLayout(std::int32_t layout);
+  void SelectDifficulty(std::int32_t d);
+  void SelectTempo(std::int32_t tempo);
+  void OpenLink(const std::string& url);
+  void PlayOneOf(std::initializer_list<std::int32_t> cues);
 
   double stepLateness_ = 0.0;
 };

@@ -139,10 +139,4 @@ void GameManager::PlaceZoki() {
   if (GameObject* cell = Boxes[static_cast<std::size_t>(ZokiPosition - 1)]) Zoki->SetPosition(cell->position());
 }
 
-// The unlock rules and the hand layouts belong to the menus; until they are in, start-up keeps
-// the stored states as they are and applies no layout.
-void GameManager::ApplyProgressionRules() {}
-void GameManager::LockCheck() {}
-void GameManager::ApplyStoredHandLayout() {}
-
 }  // namespace zoki

@@ -9,8 +9,10 @@
 #include "board/board.hpp"
 #include "board/enemy.hpp"
 #include "board/guitar.hpp"
+#include "controls/tap_arrow_key.hpp"
 #include "game/game_manager.hpp"
 #include "game/zoki.hpp"
+#include "menus/sound_slider.hpp"
 #include "platform/engine/binding.hpp"
 #include "sound/sound_manager.hpp"
 #include "ui/blink.hpp"
@@ -82,6 +84,107 @@ void BuildEnemyTemplates(Scene& scene, Builder& b, GameManager& gm) {
   }
 }
 
+
+// The view: 10 units high, 16:9 wide; every placement of the hand layouts fits in it.
+constexpr float kViewH = 10.0f;
+constexpr float kViewW = kViewH * 16.0f / 9.0f;
+
+std::vector<std::pair<std::string, GameObject**>> ArrowFields(TapArrowKey& k) {
+  return {{"UpButton_R", &k.UpButton_R},       {"DownButton_R", &k.DownButton_R},   {"LeftButton_R", &k.LeftButton_R},
+          {"RightButton_R", &k.RightButton_R}, {"UpButton_L", &k.UpButton_L},       {"DownButton_L", &k.DownButton_L},
+          {"LeftButton_L", &k.LeftButton_L},   {"RightButton_L", &k.RightButton_L}, {"UpButton_B", &k.UpButton_B},
+          {"DownButton_B", &k.DownButton_B},   {"LeftButton_B", &k.LeftButton_B},   {"RightButton_B", &k.RightButton_B},
+          {"UpButton2_B", &k.UpButton2_B},     {"DownButton2_B", &k.DownButton2_B}};
+}
+
+GameObject& Arrow(Builder& b, GameObject& group, const std::string& name, const char* sprite, Vec3 at) {
+  GameObject& o = b.Obj(name, &group, at);
+  b.Img(o, sprite, 1.4f, 1.4f);
+  Collider2D& c = o.AddComponent<Collider2D>();
+  c.width = 1.4f;
+  c.height = 1.4f;
+  return o;
+}
+
+// A diamond of four arrows around (x, y).
+void Diamond(Builder& b, GameObject& group, const char* suffix, float x, float y) {
+  const std::string s = suffix;
+  Arrow(b, group, "UpButton" + s, "ArrowUp", {x, y + 1.5f, 0.0f});
+  Arrow(b, group, "DownButton" + s, "ArrowDown", {x, y - 1.5f, 0.0f});
+  Arrow(b, group, "LeftButton" + s, "ArrowLeft", {x - 1.5f, y, 0.0f});
+  Arrow(b, group, "RightButton" + s, "ArrowRight", {x + 1.5f, y, 0.0f});
+}
+
+void BuildArrows(Scene&, Builder& b, GameManager& gm, GameObject& canvas) {
+  const float y = -1.2333333f;  // level with the board's middle row
+  gm.ArrowGroup_R = &b.Obj("ArrowGroup_R", &canvas);
+  Diamond(b, *gm.ArrowGroup_R, "_R", 5.9f, y);
+  gm.ArrowGroup_L = &b.Obj("ArrowGroup_L", &canvas);
+  Diamond(b, *gm.ArrowGroup_L, "_L", -5.9f, y);
+  // Both hands: up and down under the left thumb; all four under the right.
+  gm.ArrowGroup_B = &b.Obj("ArrowGroup_B", &canvas);
+  GameObject& both = *gm.ArrowGroup_B;
+  Arrow(b, both, "UpButton_B", "ArrowUp", {-6.9f, y + 0.8f, 0.0f});
+  Arrow(b, both, "DownButton_B", "ArrowDown", {-6.9f, y - 0.8f, 0.0f});
+  Arrow(b, both, "UpButton2_B", "ArrowUp", {6.6f, y + 1.5f, 0.0f});
+  Arrow(b, both, "DownButton2_B", "ArrowDown", {6.6f, y - 1.5f, 0.0f});
+  Arrow(b, both, "LeftButton_B", "ArrowLeft", {5.1f, y, 0.0f});
+  Arrow(b, both, "RightButton_B", "ArrowRight", {8.1f, y, 0.0f});
+}
+
+void BuildSettingPanel(Builder& b, GameManager& gm, GameObject& canvas) {
+  GameObject& panel = b.Obj("SettingPanel", &canvas);
+  gm.SettingPanel = &panel;
+  b.Img(b.Obj("SettingShade", &panel), "BoxSprite", kViewW, kViewH, true).color = Color32(0, 0, 0, 160);
+  b.Img(b.Obj("SettingFrame", &panel), "PanelSprite", 10, 6.5f, true);
+  b.Label(b.Obj("SettingTitle", &panel, {0.0f, 2.4f, 0.0f}), "SETTINGS", 0.7f, 8.0f, 0.9f);
+  b.Label(b.Obj("VolumeLabel", &panel, {0.0f, 1.2f, 0.0f}), "VOLUME", 0.45f, 8.0f, 0.6f);
+  GameObject& slider = b.Obj("m_Slider", &panel, {0.0f, 0.2f, 0.0f});
+  Slider& s = slider.AddComponent<Slider>();
+  s.trackWidth = 6.0f;
+  s.trackHeight = 0.6f;
+  gm.m_Slider = &s;
+  slider.AddComponent<SoundSlider>().GameManagerScript = &gm;
+  GameObject& test = b.Obj("TestVolumeButton", &panel, {-1.6f, -1.4f, 0.0f});
+  b.ButtonObj(test, gm, "TestVolume", "SmallButtonSprite", 2.4f, 0.8f);
+  b.Label(b.Obj("TestVolumeLabel", &test), "TEST", 0.4f, 2.4f, 0.8f);
+  b.ButtonObj(b.Obj("SettingCloseButton", &panel, {4.4f, 2.7f, 0.0f}), gm, "SettingPushFalse", "CloseButtonSprite", 0.8f, 0.8f);
+}
+
+void BuildCreditPanel(Builder& b, GameManager& gm, GameObject& canvas) {
+  GameObject& panel = b.Obj("CreditPanel", &canvas);
+  gm.CreditPanel = &panel;
+  b.Img(b.Obj("CreditShade", &panel), "BoxSprite", kViewW, kViewH, true).color = Color32(0, 0, 0, 160);
+  b.Img(b.Obj("CreditFrame", &panel), "PanelSprite", 10, 6.5f, true);
+  b.Label(b.Obj("CreditTitle", &panel, {0.0f, 2.6f, 0.0f}), "CREDITS", 0.6f, 8.0f, 0.8f);
+  // One row per credit: who and what, a link, and where there is one a sample sound.
+  const struct {
+    const char* name;
+    const char* text;
+    const char* link;
+    const char* sound;
+  } rows[] = {
+      {"Tavrin", "ILLUSTRATION  TAVRIN", "URL_Tavrin", "TavrinButton"},
+      {"Sorvel", "MUSIC MATERIAL  SORVEL", "URL_Sorvel", "Open_Voice"},
+      {"Fennic", "SOUND EFFECTS  FENNIC", "URL_Fennic", "BraskoButton"},
+      {"Lumdor", "PIXEL FONT  LUMDOR", "URL_Lumdor", "PlayCymbal"},
+      {"Orvane", "MADE BY  ORVANE", "URL_Orvane", "ZokiButton"},
+  };
+  float y = 1.6f;
+  for (const auto& r : rows) {
+    const std::string n = r.name;
+    b.Label(b.Obj("Credit" + n, &panel, {-1.4f, y, 0.0f}), r.text, 0.36f, 6.0f, 0.6f).align = Text::Align::Left;
+    GameObject& link = b.Obj("Credit" + n + "Link", &panel, {2.7f, y, 0.0f});
+    b.ButtonObj(link, gm, r.link, "SmallButtonSprite", 1.6f, 0.6f);
+    b.Label(b.Obj("Credit" + n + "LinkLabel", &link), "WEB", 0.32f, 1.6f, 0.6f);
+    GameObject& sound = b.Obj("Credit" + n + "Sound", &panel, {4.0f, y, 0.0f});
+    b.ButtonObj(sound, gm, r.sound, "SmallButtonSprite", 0.8f, 0.6f);
+    b.Label(b.Obj("Credit" + n + "SoundLabel", &sound), "\u266a", 0.36f, 0.8f, 0.6f);
+    y -= 0.8f;
+  }
+  b.ButtonObj(b.Obj("CreditCloseButton", &panel, {4.4f, 2.7f, 0.0f}), gm, "CreditPushFalse", "CloseButtonSprite", 0.8f, 0.8f);
+}
+
 }  // namespace
 
 void BuildGameScene(Scene& scene, GameSceneServices& services) {
@@ -95,10 +198,11 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   sm.SE = services.se;
   sm.onPlay = &services.onCue;
   gm.SoundManagerScript = &sm;
+  gm.settings = &services.settings;
 
   GameObject& camObj = b.Obj("Main Camera", nullptr);
   Camera& cam = camObj.AddComponent<Camera>();
-  cam.orthographicSize = 4.5f;
+  cam.orthographicSize = kViewH / 2.0f;
   scene.mainCamera = &cam;
   // The design is 16:9 landscape: a narrower screen widens the view to keep the whole width.
   CameraAspect& aspect = camObj.AddComponent<CameraAspect>();
@@ -109,7 +213,7 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   gm.Sound = &b.Obj("Sound", nullptr);
 
   // Sprites the game manager swaps in, named after its fields.
-  gm.Title2Sprite = b.SpriteOf("Title2Sprite", 16, 9);
+  gm.Title2Sprite = b.SpriteOf("Title2Sprite", kViewW, kViewH);
   gm.ZokiGameover = b.SpriteOf("ZokiGameover", 1, 1);
   gm.ZokiR = b.SpriteOf("ZokiR", 1, 1);
   gm.ZokiRGameover = b.SpriteOf("ZokiRGameover", 1, 1);
@@ -128,8 +232,8 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   gm.BPM180_Ad = b.SpriteOf("BPM180_Ad", 1.6f, 0.9f);
   gm.BPM140Sprite = b.SpriteOf("BPM140Sprite", 1.6f, 0.9f);
   gm.BPM180Sprite = b.SpriteOf("BPM180Sprite", 1.6f, 0.9f);
-  gm.Loading1 = b.SpriteOf("Loading1", 16, 9);
-  gm.Loading2 = b.SpriteOf("Loading2", 16, 9);
+  gm.Loading1 = b.SpriteOf("Loading1", kViewW, kViewH);
+  gm.Loading2 = b.SpriteOf("Loading2", kViewW, kViewH);
   gm.GridSprite.clear();
   for (int d = 0; d < 3; ++d) gm.GridSprite.push_back(b.SpriteOf("GridSprite[" + std::to_string(d) + "]", 8, 5));
   gm.GaugeSprite.clear();
@@ -138,10 +242,10 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
 
   GameObject& canvas = b.Obj("Canvas", nullptr);
   gm.Canvas = &canvas;
-  b.Img(b.Obj("StageBackground", &canvas), "StageBackground", 16, 9);
+  b.Img(b.Obj("StageBackground", &canvas), "StageBackground", kViewW, kViewH);
 
-  // ---- The play area. ----
-  GameObject& group = b.Obj("GameGroup", &canvas, {-3.0f, -0.2f, 0.0f});
+  // ---- The play area: the board, the figure, the guitar, the gauge. ----
+  GameObject& group = b.Obj("GameGroup", &canvas, {-2.66f, -1.2333333f, 0.0f});
   gm.GameGroup = &group;
   gm.GridImage = &b.Img(b.Obj("GridImage", &group), "GridSprite[1]", 8, 5);
   gm.Boxes.assign(board::kCells, nullptr);
@@ -182,104 +286,100 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
     gm.Gauge.push_back(&b.Img(slot, i < 5 ? "GaugeSprite[0]" : "GaugeExtraSprite", 0.8f, 0.8f));
   }
 
-  GameObject& bpmText = b.Obj("BPMText", &canvas, {5.6f, 3.6f, 0.0f});
-  gm.BPMText = &b.Label(bpmText, "120", 0.9f, 3.0f, 1.0f);
-  GameObject& highText = b.Obj("HighScoreText", &canvas, {5.6f, 2.4f, 0.0f});
-  gm.HighScoreText = &b.Label(highText, HighScoreLabel(0), 0.4f, 3.0f, 1.0f);
+  // ---- The labels along the top. ----
+  GameObject& bpmText = b.Obj("BPMText", &canvas, {-6.6f, 4.15f, 0.0f});
+  gm.BPMText = &b.Label(bpmText, "120", 1.1f, 3.0f, 1.2f);
+  b.Label(b.Obj("BPMCaption", &canvas, {-6.6f, 3.35f, 0.0f}), "BPM", 0.4f, 3.0f, 0.5f);
+  GameObject& highText = b.Obj("HighScoreText", &canvas, {-3.4f, 4.0f, 0.0f});
+  gm.HighScoreText = &b.Label(highText, HighScoreLabel(0), 0.45f, 3.6f, 1.2f);
 
-  // ---- The start screen. ----
+  // ---- The start screen: start, difficulty and tempo (placed by the hand layout), layouts. ----
   GameObject& start = b.Obj("StartGroup", &canvas);
   gm.StartGroup = &start;
-  b.ButtonObj(b.Obj("StartButton", &start, {5.2f, -3.4f, 0.0f}), gm, "StartFunction", "StartButtonSprite", 3.0f, 1.1f);
+  b.ButtonObj(b.Obj("StartButton", &start, {1.4f, 3.95f, 0.0f}), gm, "StartFunction", "StartButtonSprite", 3.0f, 1.1f);
   struct Choice {
     const char* obj;
     const char* image;
     const char* sprite;
-    const char* op;
-    float x, y, w;
+    std::vector<const char*> ops;
+    float w;
     GameObject** objField;
     Image** imageField;
   };
   const Choice choices[] = {
-      {"Easyobj", "EasyImage", "EasySprite", "EasyPush", 3.9f, 1.0f, 2.4f, &gm.Easyobj, &gm.EasyImage},
-      {"Normalobj", "NormalImage", "NormalSprite", "NormalPush", 3.9f, 0.0f, 2.4f, &gm.Normalobj, &gm.NormalImage},
-      {"Hardobj", "HardImage", "HardSprite", "HardPush", 3.9f, -1.0f, 2.4f, &gm.Hardobj, &gm.HardImage},
-      {"BPM120obj", "BPM120", "BPM120Sprite", "BPM120Push", 6.5f, 1.0f, 1.6f, &gm.BPM120obj, &gm.BPM120},
-      {"BPM140obj", "BPM140", "BPM140Sprite", "BPM140Push", 6.5f, 0.0f, 1.6f, &gm.BPM140obj, &gm.BPM140},
-      {"BPM180obj", "BPM180", "BPM180Sprite", "BPM180Push", 6.5f, -1.0f, 1.6f, &gm.BPM180obj, &gm.BPM180},
+      {"Easyobj", "EasyImage", "EasySprite", {"EasyPush"}, 2.4f, &gm.Easyobj, &gm.EasyImage},
+      {"Normalobj", "NormalImage", "NormalSprite", {"NormalPush"}, 2.4f, &gm.Normalobj, &gm.NormalImage},
+      {"Hardobj", "HardImage", "HardSprite", {"HardPush"}, 2.4f, &gm.Hardobj, &gm.HardImage},
+      {"BPM120obj", "BPM120", "BPM120Sprite", {"BPM120Push"}, 1.6f, &gm.BPM120obj, &gm.BPM120},
+      {"BPM140obj", "BPM140", "BPM140Sprite", {"BPM140SE", "BPM140Push"}, 1.6f, &gm.BPM140obj, &gm.BPM140},
+      {"BPM180obj", "BPM180", "BPM180Sprite", {"BPM180SE", "BPM180Push"}, 1.6f, &gm.BPM180obj, &gm.BPM180},
   };
   for (const Choice& c : choices) {
-    GameObject& o = b.Obj(c.obj, &start, {c.x, c.y, 0.0f});
+    GameObject& o = b.Obj(c.obj, &start);
     *c.objField = &o;
-    Image& img = b.Img(b.Obj(c.image, &o), c.sprite, c.w, 0.9f, true);
+    GameObject& pic = b.Obj(c.image, &o);
+    Image& img = b.Img(pic, c.sprite, c.w, 0.9f, true);
     img.color = Color32(255, 255, 255, 127);
+    for (const char* op : c.ops) b.Btn(pic, gm, op);
     *c.imageField = &img;
-    (void)c.op;  // the choice operations come with the menus
   }
   const struct {
     const char* name;
     const char* sprite;
+    const char* op;
     float x;
     Image** field;
-  } hands[] = {{"RightHandImage", "RightHandSprite", 3.6f, &gm.RightHandImage},
-               {"LeftHandImage", "LeftHandSprite", 5.0f, &gm.LeftHandImage},
-               {"BothHandImage", "BothHandSprite", 6.4f, &gm.BothHandImage}};
+  } hands[] = {{"RightHandImage", "RightHandSprite", "RightHandPush", 7.6f, &gm.RightHandImage},
+               {"LeftHandImage", "LeftHandSprite", "LeftHandPush", 6.2f, &gm.LeftHandImage},
+               {"BothHandImage", "BothHandSprite", "BothHandPush", 4.8f, &gm.BothHandImage}};
   for (const auto& h : hands) {
-    Image& img = b.Img(b.Obj(h.name, &start, {h.x, -2.1f, 0.0f}), h.sprite, 1.2f, 1.2f, true);
+    Image& img = b.ButtonObj(b.Obj(h.name, &start, {h.x, 3.95f, 0.0f}), gm, h.op, h.sprite, 1.2f, 1.2f);
     img.color = Color32(255, 255, 255, 127);
     *h.field = &img;
   }
 
-  // ---- Touch arrows, one group per hand layout (shown while a run is under way). ----
-  gm.ArrowGroup_R = &b.Obj("ArrowGroup_R", &canvas);
-  gm.ArrowGroup_L = &b.Obj("ArrowGroup_L", &canvas);
-  gm.ArrowGroup_B = &b.Obj("ArrowGroup_B", &canvas);
+  // ---- Touch arrows, one group per hand layout, shown while a run is under way. ----
+  BuildArrows(scene, b, gm, canvas);
 
   // ---- The result. ----
   GameObject& over = b.Obj("GameoverGroup", &canvas);
   gm.GameoverGroup = &over;
-  b.Img(b.Obj("ResultPanel", &over, {4.6f, -0.6f, 0.0f}), "ResultPanelSprite", 6.0f, 3.75f);
-  b.ButtonObj(b.Obj("RetryButton", &over, {4.6f, -1.4f, 0.0f}), gm, "RetryButton", "RetryButtonSprite", 3.0f, 1.1f);
-  GameObject& tweet = b.Obj("TweetButton", &over, {3.4f, 0.3f, 0.0f});
+  b.ButtonObj(b.Obj("RetryButton", &over, {1.4f, 3.95f, 0.0f}), gm, "RetryButton", "RetryButtonSprite", 3.0f, 1.1f);
+  b.Label(b.Obj("GameoverText", &over, {1.4f, 2.9f, 0.0f}), "GAME OVER", 0.5f, 6.0f, 0.7f);
+  GameObject& tweet = b.Obj("TweetButton", &over, {6.2f, -1.2333333f, 0.0f});
   b.Img(tweet, "TweetButtonSprite", 1.1f, 1.1f, true);
   gm.TweetButton = &tweet;
-  b.Img(b.Obj("RankingButton", &over, {5.8f, 0.3f, 0.0f}), "RankingButtonSprite", 1.1f, 1.1f, true);
   gm.ContinueGroup = &b.Obj("ContinueGroup", &canvas);
   gm.ContinueGroup->SetActive(false);
 
   // ---- The title, over the start screen. ----
   GameObject& title = b.Obj("Title", &canvas);
   gm.Title = &title;
-  Button& titleButton = title.AddComponent<Button>();
-  BindButton(titleButton, gm, "TitleClick");
-  Image& titleImage = b.Img(b.Obj("TitleImage", &title), "TitleSprite", 16, 9, true);
+  Image& titleImage = b.Img(b.Obj("TitleImage", &title), "TitleSprite", kViewW, kViewH, true);
+  b.Btn(*titleImage.gameObject().parent(), gm, "TitleClick");
   gm.TitleImage = &titleImage;
-  GameObject& titleText = b.Obj("TitleText", &canvas, {0.0f, -3.0f, 0.0f});
+  GameObject& titleText = b.Obj("TitleText", &canvas, {0.0f, -3.3f, 0.0f});
   gm.TitleText = &titleText;
   b.Label(titleText, "TAP TO START", 0.6f, 8.0f, 0.8f);
   titleText.AddComponent<Blink>();
-  gm.SettingButton = &b.Obj("SettingButton", &canvas, {-7.0f, -3.8f, 0.0f});
-  b.Img(*gm.SettingButton, "SettingButtonSprite", 1.1f, 1.1f, true);
-  gm.CreditButton = &b.Obj("CreditButton", &canvas, {-5.7f, -3.8f, 0.0f});
-  b.Img(*gm.CreditButton, "CreditButtonSprite", 1.1f, 1.1f, true);
-  gm.PrivacyPolicyButton = &b.Obj("PrivacyPolicyButton", &canvas, {-4.4f, -3.8f, 0.0f});
-  b.Img(*gm.PrivacyPolicyButton, "PrivacyPolicyButtonSprite", 1.1f, 1.1f, true);
+  gm.SettingButton = &b.Obj("SettingButton", &canvas, {-8.0f, -4.35f, 0.0f});
+  b.ButtonObj(*gm.SettingButton, gm, "SettingPushTrue", "SettingButtonSprite", 1.1f, 1.1f);
+  gm.CreditButton = &b.Obj("CreditButton", &canvas, {-6.7f, -4.35f, 0.0f});
+  b.ButtonObj(*gm.CreditButton, gm, "CreditPushTrue", "CreditButtonSprite", 1.1f, 1.1f);
+  gm.PrivacyPolicyButton = &b.Obj("PrivacyPolicyButton", &canvas, {-5.4f, -4.35f, 0.0f});
+  b.ButtonObj(*gm.PrivacyPolicyButton, gm, "URL_PrivacyPolicy", "PrivacyPolicyButtonSprite", 1.1f, 1.1f);
 
   // ---- Panels. ----
-  GameObject& settings = b.Obj("SettingPanel", &canvas);
-  gm.SettingPanel = &settings;
-  b.Img(settings, "PanelSprite", 10, 6.5f, true);
-  GameObject& slider = b.Obj("m_Slider", &settings, {0.0f, 0.0f, 0.0f});
-  Slider& s = slider.AddComponent<Slider>();
-  s.trackWidth = 6.0f;
-  s.trackHeight = 0.6f;
-  gm.m_Slider = &s;
-  GameObject& credits = b.Obj("CreditPanel", &canvas);
-  gm.CreditPanel = &credits;
-  b.Img(credits, "PanelSprite", 10, 6.5f, true);
+  BuildSettingPanel(b, gm, canvas);
+  BuildCreditPanel(b, gm, canvas);
   GameObject& ask = b.Obj("AskPanel", &canvas);
   gm.AskPanel = &ask;
-  b.Img(ask, "PanelSprite", 10, 6.5f, true);
+  b.Img(b.Obj("AskShade", &ask), "BoxSprite", kViewW, kViewH, true).color = Color32(0, 0, 0, 160);
+  b.Img(b.Obj("AskFrame", &ask), "PanelSprite", 10, 6.5f, true);
+  b.Label(b.Obj("AskText", &ask, {0.0f, 1.2f, 0.0f}), "WATCH AN ADVERT\nTO UNLOCK THIS?", 0.55f, 9.0f, 1.6f);
+  // The "yes" answer plays the advert; the advert provider binds it.
+  b.Img(b.Obj("AskYesButton", &ask, {-2.0f, -1.5f, 0.0f}), "YesButtonSprite", 2.0f, 0.9f, true);
+  b.ButtonObj(b.Obj("AskNoButton", &ask, {2.0f, -1.5f, 0.0f}), gm, "RewardAskNo", "NoButtonSprite", 2.0f, 0.9f);
   GameObject& rewardTest = b.Obj("RewardTestImage", &canvas);
   gm.RewardTestImage = &b.Img(rewardTest, "SmallButtonSprite", 2.4f, 0.8f);
   rewardTest.SetActive(false);
@@ -287,10 +387,17 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   // ---- The loading cover, over everything. ----
   GameObject& loading = b.Obj("Loading", &canvas);
   gm.Loading = &loading;
-  gm.LoadingImage = &b.Img(b.Obj("LoadingImage", &loading), "Loading1", 16, 9, true);
-  GameObject& loadingText = b.Obj("LoadingText", &loading, {0.0f, -3.2f, 0.0f});
+  gm.LoadingImage = &b.Img(b.Obj("LoadingImage", &loading), "Loading1", kViewW, kViewH, true);
+  GameObject& loadingText = b.Obj("LoadingText", &loading, {0.0f, -3.6f, 0.0f});
   b.Label(loadingText, "NOW LOADING", 0.5f, 8.0f, 0.7f);
   loadingText.AddComponent<Blink2>();
+
+  // The arrows' watcher comes last: it reads the pointer after everything else has moved.
+  GameObject& tap = b.Obj("TapArrowKey", nullptr);
+  TapArrowKey& keys = tap.AddComponent<TapArrowKey>();
+  keys.mainCamera = &camObj;
+  keys.GameManagerScript = &gm;
+  for (const auto& [name, field] : ArrowFields(keys)) *field = scene.Find(name);
 }
 
 void RegisterGameScene(Engine& engine, GameSceneServices& services) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "game/game_settings.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace zoki {
@@ -17,6 +18,8 @@ struct GameSceneServices {
   audio::SoundSource* se = nullptr;
   /// Told of every cue played (cue number, volume applied).
   std::function<void(std::int32_t, float)> onCue;
+  /// The build's settings (web addresses).
+  GameSettings settings;
 };
 
 inline constexpr const char* kGameSceneName = "Game";

@@ -29,6 +29,6 @@ frame 0.0166667 1
 expect prefs.RetryFlag 0
 expect GameManager.TitleCallFlag 1
 expect objects.Title.active false
-expect objects.Zoki.position[0] -2.5
+expect objects.Zoki.position[0] -2.16
 expect GameManager.ZokiPosition 20
 expect GameManager.HighScore_Normal 121

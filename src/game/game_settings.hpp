@@ -1,0 +1,20 @@
+// Settings of the build that the game reads: the web addresses of the credits, the privacy
+// policy and the store page (later also advert units and the sharing services). The program
+// loads them from its settings file; these are the defaults.
+#pragma once
+
+#include <string>
+
+namespace zoki {
+
+struct GameSettings {
+  std::string urlTavrin = "https://zoki.example/credits/tavrin";
+  std::string urlSorvel = "https://zoki.example/credits/sorvel";
+  std::string urlFennic = "https://zoki.example/credits/fennic";
+  std::string urlLumdor = "https://zoki.example/credits/lumdor";
+  std::string urlOrvane = "https://zoki.example/credits/orvane";
+  std::string urlPrivacyPolicy = "https://zoki.example/privacy";
+  std::string urlStore = "https://zoki.example/store";
+};
+
+}  // namespace zoki

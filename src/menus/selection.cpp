@@ -1,0 +1,139 @@
+// Choosing the difficulty and the start tempo before a run. Each difficulty remembers its own
+// start tempo; a choice that is not open yet is refused, or offers a rewarded advert.
+#include <string>
+
+#include "game/game_manager.hpp"
+#include "game/saved_progress.hpp"
+#include "sound/sound_manager.hpp"
+
+namespace zoki {
+
+namespace {
+void Tint(Image* image, int alpha) {
+  if (image) image->color = Color32(255, 255, 255, alpha);
+}
+}  // namespace
+
+void GameManager::SelectDifficulty(std::int32_t d) {
+  SoundManagerScript->SEPlay(18);
+  Difficulty = d;
+  Tint(EasyImage, d == 0 ? 255 : 127);
+  Tint(NormalImage, d == 1 ? 255 : 127);
+  Tint(HardImage, d == 2 ? 255 : 127);
+  if (GridImage && static_cast<std::size_t>(d) < GridSprite.size()) GridImage->sprite = GridSprite[static_cast<std::size_t>(d)];
+  ZokiPosition = 19 + d;
+  PlaceZoki();
+  prefs::Write(engine(), prefs::kSavedDifficulty, d);
+  // Re-select this difficulty's own tempo, reading it afresh before each test.
+  std::int32_t* saved[3] = {&SavedBPM_Easy, &SavedBPM_Normal, &SavedBPM_Hard};
+  if (*saved[d] == 120) BPM120Push();
+  if (*saved[d] == 140) BPM140Push();
+  if (*saved[d] == 180) BPM180Push();
+  const std::int32_t scores[3] = {HighScore_Easy, HighScore_Normal, HighScore_Hard};
+  if (HighScoreText) HighScoreText->text = HighScoreLabel(scores[d]);
+  LockCheck();
+}
+
+void GameManager::EasyPush() {
+  if (Lock_Easy == 2) {
+    SelectDifficulty(0);
+  } else if (Lock_Easy == 1) {
+    SoundManagerScript->SEPlay(18);
+    RewardNumber = 1;
+    RewardAsk();
+    LockCheck();
+  } else {
+    SoundManagerScript->SEPlay(19);
+    LockCheck();
+  }
+}
+
+void GameManager::NormalPush() {
+  // Normal is always open (start-up sees to it), and it has no advert offer.
+  if (Lock_Normal == 2) {
+    SelectDifficulty(1);
+  } else {
+    LockCheck();
+  }
+}
+
+void GameManager::HardPush() {
+  if (Lock_Hard == 2) {
+    SelectDifficulty(2);
+  } else if (Lock_Hard == 1) {
+    SoundManagerScript->SEPlay(18);
+    RewardNumber = 2;
+    RewardAsk();
+    LockCheck();
+  } else {
+    SoundManagerScript->SEPlay(19);
+    LockCheck();
+  }
+}
+
+void GameManager::SelectTempo(std::int32_t tempo) {
+  BPM = static_cast<float>(tempo);
+  Score = tempo;
+  Tint(BPM120, tempo == 120 ? 255 : 127);
+  Tint(BPM140, tempo == 140 ? 255 : 127);
+  Tint(BPM180, tempo == 180 ? 255 : 127);
+  if (BPMText) BPMText->text = std::to_string(static_cast<std::int32_t>(BPM));
+  const prefs::IntKey* keys[3] = {&prefs::kSavedBpmEasy, &prefs::kSavedBpmNormal, &prefs::kSavedBpmHard};
+  std::int32_t* saved[3] = {&SavedBPM_Easy, &SavedBPM_Normal, &SavedBPM_Hard};
+  if (Difficulty >= 0 && Difficulty <= 2) {
+    *saved[Difficulty] = tempo;
+    if (engine().prefs) engine().prefs->SetInt(keys[Difficulty]->key, tempo);
+  }
+  if (engine().prefs) engine().prefs->Save();
+  LockCheck();
+}
+
+void GameManager::BPM120Push() { SelectTempo(120); }
+
+void GameManager::BPM140Push() {
+  if (Difficulty < 0 || Difficulty > 2) {
+    LockCheck();
+    return;
+  }
+  const std::int32_t states[3] = {Lock140_Easy, Lock140_Normal, Lock140_Hard};
+  const std::int32_t codes[3] = {3, 5, 7};
+  if (states[Difficulty] == 2) {
+    SelectTempo(140);
+  } else if (states[Difficulty] == 1) {
+    RewardNumber = codes[Difficulty];
+    RewardAsk();
+    LockCheck();
+  } else {
+    LockCheck();
+  }
+}
+
+void GameManager::BPM180Push() {
+  if (Difficulty < 0 || Difficulty > 2) {
+    LockCheck();
+    return;
+  }
+  const std::int32_t states[3] = {Lock180_Easy, Lock180_Normal, Lock180_Hard};
+  const std::int32_t codes[3] = {4, 6, 8};
+  if (states[Difficulty] == 2) {
+    SelectTempo(180);
+  } else if (states[Difficulty] == 1) {
+    RewardNumber = codes[Difficulty];
+    RewardAsk();
+    LockCheck();
+  } else {
+    LockCheck();
+  }
+}
+
+void GameManager::RewardAsk() {
+  if (AskPanel) AskPanel->SetActive(true);
+}
+
+void GameManager::RewardAskNo() {
+  SoundManagerScript->SEPlay(19);
+  if (AskPanel) AskPanel->SetActive(false);
+  // RewardNumber stays: the next offer overwrites it.
+}
+
+}  // namespace zoki

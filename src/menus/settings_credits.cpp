@@ -1,0 +1,64 @@
+// The settings and credits panels, the test sounds, and the credits' web links.
+#include "game/game_manager.hpp"
+#include "game/saved_progress.hpp"
+#include "platform/log.hpp"
+#include "platform/web/open_url.hpp"
+#include "sound/sound_manager.hpp"
+
+namespace zoki {
+
+void GameManager::SettingPushTrue() {
+  if (SettingPanel) SettingPanel->SetActive(true);
+  SoundManagerScript->SEPlay(18);
+}
+
+void GameManager::SettingPushFalse() {
+  if (SettingPanel) SettingPanel->SetActive(false);
+  // Closing the panel is what saves the volume the slider set.
+  SavedVolume = AudioVolume;
+  prefs::Write(engine(), prefs::kSavedVolume, AudioVolume);
+  SoundManagerScript->SEPlay(19);
+}
+
+void GameManager::CreditPushTrue() {
+  if (CreditPanel) CreditPanel->SetActive(true);
+  SoundManagerScript->SEPlay(18);
+}
+
+void GameManager::CreditPushFalse() {
+  if (CreditPanel) CreditPanel->SetActive(false);
+  SoundManagerScript->SEPlay(19);
+}
+
+void GameManager::TestVolume() { SoundManagerScript->SEPlay(23); }
+void GameManager::PlayCymbal() { SoundManagerScript->SEPlay(18); }
+
+void GameManager::PlayOneOf(std::initializer_list<std::int32_t> cues) {
+  const std::int32_t r = engine().random.Range(1, static_cast<std::int32_t>(cues.size()));
+  SoundManagerScript->SEPlay(*(cues.begin() + (r - 1)));
+}
+
+void GameManager::Open_Voice() { PlayOneOf({10, 11, 12, 13}); }
+void GameManager::TavrinButton() { PlayOneOf({10, 11, 12, 13, 14, 2}); }
+void GameManager::BraskoButton() { PlayOneOf({9, 15}); }
+void GameManager::ZokiButton() { PlayOneOf({25, 26}); }
+
+void GameManager::OpenLink(const std::string& url) {
+  // Only web addresses leave the game, whatever the settings file says.
+  if (!web::IsWebAddress(url)) {
+    LogWarning("not opening \"" + url + "\": only http and https addresses are opened");
+    return;
+  }
+  if (engine().openUrl) engine().openUrl(url);
+}
+
+void GameManager::URL_Tavrin() { OpenLink(settings ? settings->urlTavrin : GameSettings{}.urlTavrin); }
+void GameManager::URL_Sorvel() { OpenLink(settings ? settings->urlSorvel : GameSettings{}.urlSorvel); }
+void GameManager::URL_Fennic() { OpenLink(settings ? settings->urlFennic : GameSettings{}.urlFennic); }
+void GameManager::URL_Lumdor() { OpenLink(settings ? settings->urlLumdor : GameSettings{}.urlLumdor); }
+void GameManager::URL_Orvane() { OpenLink(settings ? settings->urlOrvane : GameSettings{}.urlOrvane); }
+void GameManager::URL_PrivacyPolicy() {
+  OpenLink(settings ? settings->urlPrivacyPolicy : GameSettings{}.urlPrivacyPolicy);
+}
+
+}  // namespace zoki
