@@ -132,7 +132,7 @@ bool HeadlessDriver::RunLine(const std::string& line, int number) {
 
   // Every other command needs the scene.
   if (cmd != "frame" && cmd != "key" && cmd != "click" && cmd != "call" && cmd != "print" && cmd != "expect" &&
-      cmd != "slide") {
+      cmd != "slide" && cmd != "shot") {
     return Fail(number, "unknown command \"" + cmd + "\"", 2);
   }
   if (!EnsureLoaded()) return Fail(number, "the game scene could not be loaded", 2);
@@ -216,6 +216,13 @@ bool HeadlessDriver::RunLine(const std::string& line, int number) {
     if (!call) return Fail(number, "no operation \"" + w[1] + "\"", 2);
     call();
     return CheckDraws(number);
+  }
+  if (cmd == "shot") {
+    if (w.size() != 2) return Fail(number, "usage: shot FILE.png", 2);
+    if (!takeShot) return Fail(number, "this program takes no pictures", 2);
+    std::string error;
+    if (!takeShot(w[1], error)) return Fail(number, "shot " + w[1] + ": " + error, 2);
+    return true;
   }
   if (cmd == "slide") {
     double v = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <istream>
 #include <string>
 
@@ -21,6 +22,10 @@ class HeadlessDriver {
   /// Runs one line (1-based number for messages); false stops the script with `status()`.
   bool RunLine(const std::string& line, int number);
   int status() const { return status_; }
+
+  /// Takes the `shot FILE.png` picture of the current frame; false with the reason. Unset: the
+  /// command fails.
+  std::function<bool(const std::string& path, std::string& error)> takeShot;
 
  private:
   bool EnsureLoaded();

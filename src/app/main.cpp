@@ -12,12 +12,18 @@
 #include "app/headless.hpp"
 #include "app/options.hpp"
 #include "app/runtime.hpp"
+#include "app/window.hpp"
 
 namespace {
 
 int RunHeadless(const zoki::Options& o, const std::string& argv0) {
-  zoki::Runtime runtime(zoki::ConfigFromOptions(o, argv0));
+  const zoki::RuntimeConfig config = zoki::ConfigFromOptions(o, argv0);
+  zoki::Runtime runtime(config);
+  // The design size: the camera fits itself to it, clicks land by it, shots are taken at it.
+  runtime.engine.screenWidth = static_cast<float>(o.screenWidth);
+  runtime.engine.screenHeight = static_cast<float>(o.screenHeight);
   zoki::HeadlessDriver driver(runtime, stdout);
+  driver.takeShot = zoki::ShotTaker(runtime, config.assetDir);
   if (o.demo) {
     std::istringstream script(zoki::kDemoScript);
     return driver.Run(script, "demo");
@@ -45,12 +51,7 @@ int main(int argc, char** argv) {
     std::fputs(zoki::Usage().c_str(), stdout);
     return 0;
   }
-  if (!options->headless) {
-    // The window comes with the desktop build; until then the program plays its demo headless.
-    std::fputs("zoki: no window in this build yet; playing the headless demo (see --help)\n", stderr);
-    options->headless = true;
-    options->demo = true;
-  }
   if (options->autoplay) return zoki::RunAutoplay(*options, args[0]);
+  if (!options->headless && !options->demo) return zoki::RunWindow(*options, args[0]);
   return RunHeadless(*options, args[0]);
 }

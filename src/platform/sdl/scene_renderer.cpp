@@ -1,0 +1,293 @@
+#include "platform/sdl/scene_renderer.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.hpp"
+#include "platform/sdl/font_finder.hpp"
+
+namespace zoki::sdl {
+
+namespace {
+
+std::string ChooseFont(const RendererConfig& config) {
+  std::string why;
+  std::string file = FindFontFile(config.fontFile, why);
+  if (file.empty()) LogWarning("no font for the labels: " + why + "; labels draw as boxes");
+  return file;
+}
+
+SDL_Rect Snap(const PixelRect& r) {
+  // Both edges rounded, so neighbouring pictures meet without gaps or overlaps.
+  const int x0 = static_cast<int>(std::lround(r.x));
+  const int y0 = static_cast<int>(std::lround(r.y));
+  const int x1 = static_cast<int>(std::lround(r.x + r.w));
+  const int y1 = static_cast<int>(std::lround(r.y + r.h));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void SetDrawColor(SDL_Renderer* r, std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha) {
+  SDL_SetRenderDrawColor(r, red, green, blue, alpha);
+}
+
+// The size of a picture's own rectangle in the manifest, or the fallback.
+void UnitsOf(const SpriteLibrary& lib, std::string_view name, float& w, float& h, float fw, float fh) {
+  if (const auto* e = lib.Find(name)) {
+    w = e->widthUnits;
+    h = e->heightUnits;
+  } else {
+    w = fw;
+    h = fh;
+  }
+}
+
+// Counts UTF-8 characters (lead bytes).
+std::size_t Characters(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1u : 0u;
+  return n;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const RendererConfig& config)
+    : renderer_(renderer), library_(config.assetDir), text_(renderer, ChooseFont(config)) {}
+
+SceneRenderer::~SceneRenderer() { FlushPictures(); }
+
+void SceneRenderer::FlushPictures() {
+  for (auto& [name, pic] : pictures_) {
+    if (pic.texture) SDL_DestroyTexture(pic.texture);
+    pic.texture = nullptr;
+    pic.tried = false;
+  }
+}
+
+SceneRenderer::Picture& SceneRenderer::PictureNamed(std::string_view name) {
+  auto it = pictures_.find(name);
+  if (it == pictures_.end()) it = pictures_.emplace(std::string(name), Picture{}).first;
+  Picture& pic = it->second;
+  if (pic.tried) return pic;
+  const bool firstTime = !pic.tried && pic.w == 0 && pic.h == 0;
+  pic.tried = true;
+  std::string error;
+  if (SDL_Surface* s = library_.Load(name, ppu_, error)) {
+    pic.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    pic.w = s->w;
+    pic.h = s->h;
+    SDL_FreeSurface(s);
+    if (pic.texture) {
+      SDL_SetTextureBlendMode(pic.texture, SDL_BLENDMODE_BLEND);
+      ++loads_;
+    } else {
+      error = std::string("cannot make a texture: ") + SDL_GetError();
+    }
+  }
+  if (!pic.texture) {
+    // Remember the failure with a size, so that a reload after a resize does not log it again.
+    if (firstTime) LogWarning("sprite " + std::string(name) + " has no picture (" + error + "); drawing a placeholder");
+    pic.w = -1;
+    pic.h = -1;
+  }
+  return pic;
+}
+
+SceneRenderer::Picture& SceneRenderer::PictureOf(const Sprite& sprite) {
+  auto it = bySprite_.find(&sprite);
+  if (it != bySprite_.end()) {
+    Picture& pic = *it->second;
+    return pic.tried ? pic : PictureNamed(sprite.name);
+  }
+  Picture& pic = PictureNamed(sprite.name);
+  bySprite_.emplace(&sprite, &pic);
+  return pic;
+}
+
+void SceneRenderer::Draw(const Scene& scene, float screenW, float screenH) {
+  screenW_ = screenW;
+  screenH_ = screenH;
+  const Camera* cam = scene.mainCamera;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  if (!cam) {
+    SetDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    return;
+  }
+  ppu_ = cam->PixelsPerUnit(screenH);
+  // Pictures are kept at the density they were loaded at: a bigger screen reloads them sharper,
+  // a much smaller one reloads them smaller.
+  if (loadedPpu_ == 0.0f) {
+    loadedPpu_ = ppu_;
+  } else if (ppu_ > loadedPpu_ * 1.02f || ppu_ < loadedPpu_ * 0.7f) {
+    FlushPictures();
+    loadedPpu_ = ppu_;
+  }
+  const Color bg = cam->background;
+  SetDrawColor(renderer_, ChannelByte(bg.r), ChannelByte(bg.g), ChannelByte(bg.b), 255);
+  SDL_RenderClear(renderer_);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+  scene.ForEachInHierarchyOrder([&](GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (const auto& c : o.components()) {
+      if (!c->enabled) continue;
+      Component* comp = c.get();
+      if (const auto* img = dynamic_cast<const Image*>(comp)) {
+        DrawImage(*img, *cam);
+      } else if (const auto* txt = dynamic_cast<const Text*>(comp)) {
+        DrawText(*txt, *cam);
+      } else if (const auto* s = dynamic_cast<const Slider*>(comp)) {
+        DrawSlider(*s, *cam);
+      } else if (const auto* f = dynamic_cast<const InputField*>(comp)) {
+        DrawField(*f, o, *cam);
+      }
+    }
+  });
+  text_.EndFrame();
+}
+
+void SceneRenderer::DrawImage(const Image& img, const Camera& cam) {
+  if (ChannelByte(img.color.a) == 0) return;  // the board's unlit cells, hidden walkers
+  const GameObject& o = img.gameObject();
+  const PixelRect dst = ToScreen(cam, img.WorldRect(), screenW_, screenH_);
+  const Vec3 scale = o.lossyScale();
+  const double angle = ScreenAngle(o.worldRotationZ());
+  if (!img.sprite) {
+    // A picture without a sprite is a plain rectangle of its colour.
+    const FillCrop crop = CropForFill(img.fillMethod, img.fillAmount, 1, 1, dst);
+    if (crop.empty) return;
+    SetDrawColor(renderer_, ChannelByte(img.color.r), ChannelByte(img.color.g), ChannelByte(img.color.b),
+                 ChannelByte(img.color.a));
+    const SDL_Rect r = Snap(crop.dst);
+    SDL_RenderFillRect(renderer_, &r);
+    return;
+  }
+  Blit(PictureOf(*img.sprite), img.sprite->name, dst, img.color, angle, img.fillMethod, img.fillAmount,
+       scale.x < 0.0f, scale.y < 0.0f);
+}
+
+void SceneRenderer::Blit(Picture& pic, std::string_view name, const PixelRect& dst, Color color, double angle,
+                         Image::FillMethod method, float fill, bool flipX, bool flipY) {
+  const std::uint8_t alpha = ChannelByte(color.a);
+  if (alpha == 0 || dst.w <= 0.0f || dst.h <= 0.0f) return;
+  const bool have = pic.texture != nullptr;
+  const FillCrop crop = CropForFill(method, fill, have ? pic.w : 1024, have ? pic.h : 1024, dst);
+  if (crop.empty) return;
+  if (!have) {
+    Placeholder(name, crop.dst, alpha);
+    return;
+  }
+  SDL_SetTextureColorMod(pic.texture, ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b));
+  SDL_SetTextureAlphaMod(pic.texture, alpha);
+  const SDL_Rect src{crop.src.x, crop.src.y, crop.src.w, crop.src.h};
+  const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  if (angle == 0.0 && flip == 0) {
+    const SDL_Rect d = Snap(crop.dst);
+    SDL_RenderCopy(renderer_, pic.texture, &src, &d);
+    return;
+  }
+  const SDL_FRect d{crop.dst.x, crop.dst.y, crop.dst.w, crop.dst.h};
+  const SDL_FPoint pivot{crop.pivotX, crop.pivotY};
+  SDL_RenderCopyExF(renderer_, pic.texture, &src, &d, angle, &pivot, static_cast<SDL_RendererFlip>(flip));
+}
+
+void SceneRenderer::Placeholder(std::string_view name, const PixelRect& dst, std::uint8_t alpha) {
+  const SDL_Rect r = Snap(dst);
+  SetDrawColor(renderer_, 96, 96, 104, static_cast<std::uint8_t>(alpha * 7 / 8));
+  SDL_RenderFillRect(renderer_, &r);
+  SetDrawColor(renderer_, 220, 220, 220, alpha);
+  SDL_RenderDrawRect(renderer_, &r);
+  const float line = std::min(dst.h * 0.3f, 0.25f * ppu_);
+  if (line >= 6.0f) {
+    Label(name, dst, line, Text::Align::Center, Color{1.0f, 1.0f, 1.0f, static_cast<float>(alpha) / 255.0f}, 0.0);
+  }
+}
+
+void SceneRenderer::Label(std::string_view text, const PixelRect& box, float linePixels, Text::Align align,
+                          Color color, double angle) {
+  const std::uint8_t alpha = ChannelByte(color.a);
+  if (alpha == 0 || text.empty()) return;
+  const TextPainter::Rendered* rt = text_.Get(text, static_cast<int>(std::lround(linePixels)), align);
+  if (!rt) {
+    if (!text_.hasFont()) {
+      // No font: at least show where the label is.
+      SetDrawColor(renderer_, ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b), alpha);
+      const SDL_Rect r = Snap(box);
+      SDL_RenderDrawRect(renderer_, &r);
+    }
+    return;
+  }
+  float x = box.cx() - static_cast<float>(rt->w) * 0.5f;
+  if (align == Text::Align::Left) x = box.x;
+  if (align == Text::Align::Right) x = box.x + box.w - static_cast<float>(rt->w);
+  const float y = box.cy() - static_cast<float>(rt->h) * 0.5f;
+  SDL_SetTextureColorMod(rt->texture, ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b));
+  SDL_SetTextureAlphaMod(rt->texture, alpha);
+  const SDL_Rect d{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), rt->w, rt->h};
+  if (angle == 0.0) {
+    SDL_RenderCopy(renderer_, rt->texture, nullptr, &d);
+  } else {
+    // Turned about the centre of its box, as the object turns.
+    const SDL_Point pivot{static_cast<int>(std::lround(box.cx())) - d.x, static_cast<int>(std::lround(box.cy())) - d.y};
+    SDL_RenderCopyEx(renderer_, rt->texture, nullptr, &d, angle, &pivot, SDL_FLIP_NONE);
+  }
+}
+
+void SceneRenderer::DrawText(const Text& txt, const Camera& cam) {
+  if (ChannelByte(txt.color.a) == 0 || txt.text.empty()) return;
+  const GameObject& o = txt.gameObject();
+  const PixelRect box = ToScreen(cam, txt.WorldRect(), screenW_, screenH_);
+  const float line = txt.fontSize * ppu_ * std::abs(o.lossyScale().y);
+  Label(txt.text, box, line, txt.align, txt.color, ScreenAngle(o.worldRotationZ()));
+}
+
+void SceneRenderer::DrawSlider(const Slider& s, const Camera& cam) {
+  const Rect r = s.WorldRect();
+  const float span = s.maxValue - s.minValue;
+  const float t = span > 0.0f ? std::clamp((s.value() - s.minValue) / span, 0.0f, 1.0f) : 0.0f;
+  // The track's pictures keep their own proportions along the track's width.
+  float trackW = 0.0f;
+  float trackH = 0.0f;
+  float handleW = 0.0f;
+  float handleH = 0.0f;
+  UnitsOf(library_, "SliderTrackSprite", trackW, trackH, r.w, r.h * 0.5f);
+  UnitsOf(library_, "SliderHandleSprite", handleW, handleH, r.h, r.h);
+  const float k = trackW > 0.0f ? r.w / trackW : 1.0f;
+  const Rect bar{r.cx, r.cy, r.w, std::min(r.h, trackH * k)};
+  const PixelRect barPx = ToScreen(cam, bar, screenW_, screenH_);
+  const Color white{};
+  Blit(PictureNamed("SliderTrackSprite"), "SliderTrackSprite", barPx, white, 0.0, Image::FillMethod::Horizontal, 1.0f,
+       false, false);
+  Blit(PictureNamed("SliderFillSprite"), "SliderFillSprite", barPx, white, 0.0, Image::FillMethod::Horizontal, t,
+       false, false);
+  const Rect handle{r.cx - r.w * 0.5f + r.w * t, r.cy, handleW * k, handleH * k};
+  Blit(PictureNamed("SliderHandleSprite"), "SliderHandleSprite", ToScreen(cam, handle, screenW_, screenH_), white, 0.0,
+       Image::FillMethod::Horizontal, 1.0f, false, false);
+}
+
+void SceneRenderer::DrawField(const InputField& f, const GameObject& o, const Camera& cam) {
+  std::string shown;
+  if (f.password) {
+    for (std::size_t i = Characters(f.text); i > 0; --i) shown += "\u2022";
+  } else {
+    shown = f.text;
+  }
+  if (f.focused) shown += "|";
+  if (shown.empty()) return;
+  if (const auto* img = o.GetComponent<Image>()) {
+    // Typed text sits inside the field's picture, dark on light, with a little room at the left.
+    PixelRect box = ToScreen(cam, img->WorldRect(), screenW_, screenH_);
+    const float pad = std::min(box.h * 0.25f, 0.15f * ppu_);
+    box.x += pad;
+    box.w -= 2.0f * pad;
+    Label(shown, box, box.h * 0.55f, Text::Align::Left, Color{0.12f, 0.12f, 0.14f, 1.0f}, 0.0);
+    return;
+  }
+  const Vec3 p = o.position();
+  const PixelRect box = ToScreen(cam, Rect{p.x, p.y, 4.0f, 0.6f}, screenW_, screenH_);
+  Label(shown, box, 0.45f * ppu_, Text::Align::Left, Color{}, 0.0);
+}
+
+}  // namespace zoki::sdl

@@ -1,0 +1,83 @@
+// Draws a Scene through its main camera onto an SDL_Renderer: the window's, or a software
+// renderer on a surface; the same code for both.
+//
+// The camera's background fills the screen, then every active object in hierarchy order draws
+// its picture, label, slider and text field. Nothing is letterboxed: the camera shows what its
+// size gives on a screen of that shape. Pictures are loaded once by sprite name through the
+// manifest, at the size they are drawn; a sprite without a picture draws as a grey box with its
+// name, logged once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/engine/scene.hpp"
+#include "platform/engine/ui.hpp"
+#include "platform/sdl/draw_math.hpp"
+#include "platform/sdl/sprite_library.hpp"
+#include "platform/sdl/text_painter.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace zoki::sdl {
+
+struct RendererConfig {
+  std::string assetDir;   // holds sprites/sprites.tsv and the PNGs
+  std::string fontFile;   // empty: FindFontFile's choice
+};
+
+class SceneRenderer {
+ public:
+  SceneRenderer(SDL_Renderer* renderer, const RendererConfig& config);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  /// Draws the whole picture for a screen of screenW × screenH pixels (the renderer's output).
+  /// Does not present.
+  void Draw(const Scene& scene, float screenW, float screenH);
+
+  /// For tests and benchmarks: pictures loaded, labels rendered.
+  std::size_t texturesLoaded() const { return loads_; }
+  const TextPainter& text() const { return text_; }
+
+ private:
+  struct Picture {
+    SDL_Texture* texture = nullptr;  // null: no picture, draw the placeholder
+    int w = 0;
+    int h = 0;
+    bool tried = false;
+  };
+  Picture& PictureNamed(std::string_view name);
+  Picture& PictureOf(const Sprite& sprite);
+  void FlushPictures();
+
+  void DrawImage(const Image& img, const Camera& cam);
+  void DrawText(const Text& txt, const Camera& cam);
+  void DrawSlider(const Slider& s, const Camera& cam);
+  void DrawField(const InputField& f, const GameObject& o, const Camera& cam);
+  /// Draws `pic` (or the placeholder for `name`) into `dst`, cropped by the fill.
+  void Blit(Picture& pic, std::string_view name, const PixelRect& dst, Color color, double angle,
+            Image::FillMethod method, float fill, bool flipX, bool flipY);
+  void Placeholder(std::string_view name, const PixelRect& dst, std::uint8_t alpha);
+  void Label(std::string_view text, const PixelRect& box, float linePixels, Text::Align align, Color color,
+             double angle);
+
+  SDL_Renderer* renderer_;
+  SpriteLibrary library_;
+  TextPainter text_;
+  std::map<std::string, Picture, std::less<>> pictures_;
+  std::unordered_map<const Sprite*, Picture*> bySprite_;
+  float loadedPpu_ = 0.0f;  // the density pictures were loaded at
+  float ppu_ = 1.0f;        // this frame's
+  float screenW_ = 0.0f;
+  float screenH_ = 0.0f;
+  std::size_t loads_ = 0;
+};
+
+}  // namespace zoki::sdl

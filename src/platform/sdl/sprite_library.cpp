@@ -1,0 +1,112 @@
+#include "platform/sdl/sprite_library.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/log.hpp"
+
+namespace zoki::sdl {
+
+namespace {
+bool ParseUnits(const std::string& s, float& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const float v = std::strtof(s.c_str(), &end);
+  if (!end || *end != '\0' || !(v > 0.0f) || v > 1000.0f) return false;
+  out = v;
+  return true;
+}
+}  // namespace
+
+std::map<std::string, SpriteLibrary::Entry, std::less<>> SpriteLibrary::Parse(std::string_view text,
+                                                                                const std::string& dir, int& bad) {
+  std::map<std::string, Entry, std::less<>> out;
+  bad = 0;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::string fields[4];
+    std::size_t n = 0;
+    std::size_t start = 0;
+    for (; n < 4; ++n) {
+      const std::size_t tab = line.find('\t', start);
+      fields[n] = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+      if (tab == std::string::npos) {
+        ++n;
+        break;
+      }
+      start = tab + 1;
+    }
+    Entry e;
+    if (n != 4 || fields[0].empty() || fields[1].empty() || !ParseUnits(fields[2], e.widthUnits) ||
+        !ParseUnits(fields[3], e.heightUnits)) {
+      ++bad;
+      continue;
+    }
+    e.file = dir + "/" + fields[1];
+    out.insert_or_assign(fields[0], std::move(e));
+  }
+  return out;
+}
+
+SpriteLibrary::SpriteLibrary(const std::string& assetDir) {
+  const std::string dir = assetDir + "/sprites";
+  const std::string path = dir + "/sprites.tsv";
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    LogWarning("no sprite manifest at " + path + "; every picture draws as a placeholder");
+    return;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  int bad = 0;
+  entries_ = Parse(text.str(), dir, bad);
+  if (bad > 0) LogWarning(path + ": " + std::to_string(bad) + " line(s) are not name, file, width, height; skipped");
+}
+
+const SpriteLibrary::Entry* SpriteLibrary::Find(std::string_view name) const {
+  auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+SDL_Surface* SpriteLibrary::Load(std::string_view name, float pixelsPerUnit, std::string& error) const {
+  const Entry* e = Find(name);
+  if (!e) {
+    error = "not in the sprite manifest";
+    return nullptr;
+  }
+  SDL_Surface* raw = IMG_Load(e->file.c_str());
+  if (!raw) {
+    error = "cannot read " + e->file + ": " + SDL_GetError();
+    return nullptr;
+  }
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  if (!argb) {
+    error = "cannot convert " + e->file + ": " + SDL_GetError();
+    return nullptr;
+  }
+  // Shrunk once to the size it is drawn at: less memory, and the common case becomes a plain
+  // copy instead of a scaled one.
+  const int w = std::max(1, static_cast<int>(std::lround(e->widthUnits * pixelsPerUnit)));
+  const int h = std::max(1, static_cast<int>(std::lround(e->heightUnits * pixelsPerUnit)));
+  if (w >= argb->w || h >= argb->h) return argb;
+  SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!scaled) return argb;
+  if (SDL_SoftStretchLinear(argb, nullptr, scaled, nullptr) != 0) {
+    SDL_FreeSurface(scaled);
+    return argb;
+  }
+  SDL_FreeSurface(argb);
+  return scaled;
+}
+
+}  // namespace zoki::sdl

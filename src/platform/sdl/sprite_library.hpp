@@ -1,0 +1,40 @@
+// The game's pictures on disk: the sprite manifest of the asset folder (sprites/sprites.tsv,
+// lines "name<TAB>file.png<TAB>width_units<TAB>height_units") and the PNG files beside it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+struct SDL_Surface;
+
+namespace zoki::sdl {
+
+class SpriteLibrary {
+ public:
+  struct Entry {
+    std::string file;      // full path of the PNG
+    float widthUnits = 1.0f;
+    float heightUnits = 1.0f;
+  };
+
+  /// Reads `<assetDir>/sprites/sprites.tsv`. A missing or unreadable manifest is one log line;
+  /// every picture then draws as a placeholder.
+  explicit SpriteLibrary(const std::string& assetDir);
+
+  const Entry* Find(std::string_view name) const;
+  std::size_t size() const { return entries_.size(); }
+
+  /// Decodes the picture `name` for drawing at `pixelsPerUnit`: 32-bit ARGB, scaled down to its
+  /// size at that density when the file is larger (never up). Null, with `error` set, when the
+  /// name is not in the manifest or the file cannot be read. The caller frees the surface.
+  SDL_Surface* Load(std::string_view name, float pixelsPerUnit, std::string& error) const;
+
+  /// Parses manifest text; lines that do not fit are skipped and counted in `bad`.
+  static std::map<std::string, Entry, std::less<>> Parse(std::string_view text, const std::string& dir, int& bad);
+
+ private:
+  std::map<std::string, Entry, std::less<>> entries_;
+};
+
+}  // namespace zoki::sdl

@@ -1,0 +1,81 @@
+// Labels as textures: SDL2_ttf renders each distinct (text, line height, alignment) once, in
+// white; the colour and alpha of a label are applied when its texture is drawn, so a label that
+// pulses or changes colour is not rendered again. Entries not drawn for a while are dropped.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/ui.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace zoki::sdl {
+
+class TextPainter {
+ public:
+  /// `fontFile` empty or unreadable: one log line, and Get returns null (labels then draw as
+  /// outlined boxes).
+  TextPainter(SDL_Renderer* renderer, const std::string& fontFile);
+  ~TextPainter();
+  TextPainter(const TextPainter&) = delete;
+  TextPainter& operator=(const TextPainter&) = delete;
+
+  struct Rendered {
+    SDL_Texture* texture = nullptr;
+    int w = 0;
+    int h = 0;
+  };
+  /// `text` (UTF-8, lines split at '\n') with lines `linePixels` high, aligned within the widest
+  /// line. Null for empty text, without a font, or when rendering fails.
+  const Rendered* Get(std::string_view text, int linePixels, Text::Align align);
+  /// Call once a frame after drawing: drops textures unused for a while.
+  void EndFrame();
+
+  bool hasFont() const { return !fontData_.empty(); }
+  /// Texts rendered so far (a steady picture renders none).
+  std::uint64_t renders() const { return renders_; }
+  std::size_t cached() const { return cache_.size(); }
+
+ private:
+  struct Key {
+    std::string text;
+    int px;
+    int align;
+  };
+  struct KeyView {
+    std::string_view text;
+    int px;
+    int align;
+  };
+  struct Less {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.px != b.px) return a.px < b.px;
+      if (a.align != b.align) return a.align < b.align;
+      return std::string_view(a.text) < std::string_view(b.text);
+    }
+  };
+  struct Entry {
+    Rendered rendered;
+    std::uint64_t lastUsed = 0;
+  };
+  TTF_Font* FontFor(int linePixels);
+
+  SDL_Renderer* renderer_;
+  std::vector<char> fontData_;
+  float pointsPerPixel_ = 1.0f;  // point size per pixel of line height, for this face
+  std::map<int, TTF_Font*> fonts_;
+  std::map<Key, Entry, Less> cache_;
+  std::uint64_t frame_ = 0;
+  std::uint64_t renders_ = 0;
+  bool ttf_ = false;
+};
+
+}  // namespace zoki::sdl
