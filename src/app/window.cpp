@@ -38,8 +38,19 @@ bool HaveDisplay(std::string& why) {
   return false;
 }
 
+double MsSinceStart() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart).count();
+}
+
 struct Timing {
   bool report = false;
+  std::string phases;  // "name=ms " for each step of start-up
+  void Phase(const char* name) {
+    if (!report) return;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s=%.1f ", name, MsSinceStart());
+    phases += buf;
+  }
   double firstPresentMs = -1.0;
   long long firstPresentUnixNs = 0;
   std::vector<float> frameMs;
@@ -55,6 +66,7 @@ void Report(const Timing& t) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  std::fprintf(stderr, "zoki: timing: start-up ms %s\n", t.phases.c_str());
   std::fprintf(stderr,
                "zoki: timing: first-present-ms=%.1f first-present-unix-ns=%lld frames=%zu median-frame-ms=%.2f "
                "peak-rss-kb=%ld\n",
@@ -86,6 +98,9 @@ std::string NoDisplayMessage(const std::string& why) {
 }
 
 int RunWindow(const Options& options, const std::string& argv0) {
+  Timing timing;
+  timing.report = std::getenv("ZOKI_REPORT_TIMING") != nullptr;
+  timing.Phase("main");
   std::string why;
   if (!HaveDisplay(why)) {
     std::fputs(NoDisplayMessage(why).c_str(), stderr);
@@ -96,6 +111,7 @@ int RunWindow(const Options& options, const std::string& argv0) {
     std::fputs(NoDisplayMessage("SDL video: " + system.error()).c_str(), stderr);
     return 1;
   }
+  timing.Phase("sdl");
   std::string error;
   auto window = sdl::DesktopWindow::Open({"zoki", options.screenWidth, options.screenHeight}, error);
   if (!window) {
@@ -103,6 +119,7 @@ int RunWindow(const Options& options, const std::string& argv0) {
     return 1;
   }
 
+  timing.Phase("window");
   RuntimeConfig config = ConfigFromOptions(options, argv0);
   config.audioOut.clear();  // the sound goes to the speakers
   config.threadedTasks = true;
@@ -120,16 +137,17 @@ int RunWindow(const Options& options, const std::string& argv0) {
     error = system.audioError();
   }
   if (!sound) LogInfo("no sound output (" + error + "); playing silently");
+  timing.Phase("audio");
 
   sdl::SceneRenderer renderer(window->renderer(), {config.assetDir, ""});
   Engine& engine = runtime.engine;
   window->ApplySize(engine);  // before the scene loads: the camera fits itself to the screen then
   engine.draw = [&](Scene& scene) { renderer.Draw(scene, engine.screenWidth, engine.screenHeight); };
   engine.openUrl = [](const std::string& url) { sdl::DesktopWindow::OpenUrl(url); };
+  timing.Phase("renderer");
   if (!runtime.LoadGame()) return 1;
+  timing.Phase("scene");
 
-  Timing timing;
-  timing.report = std::getenv("ZOKI_REPORT_TIMING") != nullptr;
   const std::uint64_t start = sdl::DesktopWindow::Counter();
   std::uint64_t last = start;
   while (window->Pump(engine)) {
@@ -142,8 +160,7 @@ int RunWindow(const Options& options, const std::string& argv0) {
     window->Present();
     if (timing.report) {
       if (timing.firstPresentMs < 0.0) {
-        timing.firstPresentMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart).count();
+        timing.firstPresentMs = MsSinceStart();
         timing.firstPresentUnixNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         std::chrono::system_clock::now().time_since_epoch())
                                         .count();

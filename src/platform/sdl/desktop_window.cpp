@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "platform/log.hpp"
 
@@ -26,6 +29,24 @@ bool MapKey(SDL_Keycode sym, Key& key) {
   }
 }
 
+// Whether to skip the accelerated renderer. Without a GPU device node, OpenGL would be Mesa's
+// software rasterizer: slower to start, and tens of megabytes more than SDL's own software
+// renderer, which draws this game's flat pictures just as fast. ZOKI_RENDERER=software or
+// accelerated decides instead, and so does SDL_RENDER_DRIVER (SDL's own choice).
+bool PreferSoftware() {
+  if (const char* env = std::getenv("ZOKI_RENDERER"); env && *env) return std::strcmp(env, "software") == 0;
+  if (const char* env = std::getenv("SDL_RENDER_DRIVER"); env && *env) return std::strcmp(env, "software") == 0;
+#if defined(__linux__)
+  std::error_code ec;
+  for (const char* node : {"/dev/dri", "/dev/nvidia0"}) {
+    if (std::filesystem::exists(node, ec)) return false;
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 void DesktopWindow::OpenUrl(const std::string& url) {
@@ -47,8 +68,14 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const Config& config, std::st
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
-  self->renderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!self->renderer_) self->renderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!PreferSoftware()) {
+    self->renderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  }
+  if (!self->renderer_) {
+    // Straight to the window's own framebuffer (shared memory on X11), not through a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    self->renderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!self->renderer_) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
     return nullptr;

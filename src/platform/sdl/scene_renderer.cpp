@@ -3,21 +3,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "platform/log.hpp"
-#include "platform/sdl/font_finder.hpp"
 
 namespace zoki::sdl {
 
 namespace {
-
-std::string ChooseFont(const RendererConfig& config) {
-  std::string why;
-  std::string file = FindFontFile(config.fontFile, why);
-  if (file.empty()) LogWarning("no font for the labels: " + why + "; labels draw as boxes");
-  return file;
-}
 
 SDL_Rect Snap(const PixelRect& r) {
   // Both edges rounded, so neighbouring pictures meet without gaps or overlaps.
@@ -53,7 +48,7 @@ std::size_t Characters(std::string_view s) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const RendererConfig& config)
-    : renderer_(renderer), library_(config.assetDir), text_(renderer, ChooseFont(config)) {}
+    : renderer_(renderer), library_(config.assetDir), text_(renderer, config.fontFile) {}
 
 SceneRenderer::~SceneRenderer() { FlushPictures(); }
 
@@ -63,35 +58,86 @@ void SceneRenderer::FlushPictures() {
     pic.texture = nullptr;
     pic.tried = false;
   }
+  preload_ = true;
 }
 
-SceneRenderer::Picture& SceneRenderer::PictureNamed(std::string_view name) {
-  auto it = pictures_.find(name);
-  if (it == pictures_.end()) it = pictures_.emplace(std::string(name), Picture{}).first;
-  Picture& pic = it->second;
-  if (pic.tried) return pic;
-  const bool firstTime = !pic.tried && pic.w == 0 && pic.h == 0;
+void SceneRenderer::Adopt(Picture& pic, std::string_view name, SDL_Surface* surface, std::string error) {
+  const bool firstTime = pic.w == 0 && pic.h == 0;
   pic.tried = true;
-  std::string error;
-  if (SDL_Surface* s = library_.Load(name, ppu_, error)) {
-    pic.texture = SDL_CreateTextureFromSurface(renderer_, s);
-    pic.w = s->w;
-    pic.h = s->h;
-    SDL_FreeSurface(s);
+  if (surface) {
+    pic.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    pic.w = surface->w;
+    pic.h = surface->h;
+    SDL_FreeSurface(surface);
     if (pic.texture) {
       SDL_SetTextureBlendMode(pic.texture, SDL_BLENDMODE_BLEND);
       ++loads_;
-    } else {
-      error = std::string("cannot make a texture: ") + SDL_GetError();
+      return;
     }
+    error = std::string("cannot make a texture: ") + SDL_GetError();
   }
-  if (!pic.texture) {
-    // Remember the failure with a size, so that a reload after a resize does not log it again.
-    if (firstTime) LogWarning("sprite " + std::string(name) + " has no picture (" + error + "); drawing a placeholder");
-    pic.w = -1;
-    pic.h = -1;
+  // Remember the failure with a size, so that a reload after a resize does not log it again.
+  if (firstTime) LogWarning("sprite " + std::string(name) + " has no picture (" + error + "); drawing a placeholder");
+  pic.w = -1;
+  pic.h = -1;
+}
+
+SceneRenderer::Picture& SceneRenderer::Slot(std::string_view name) {
+  auto it = pictures_.find(name);
+  if (it == pictures_.end()) it = pictures_.emplace(std::string(name), Picture{}).first;
+  return it->second;
+}
+
+SceneRenderer::Picture& SceneRenderer::PictureNamed(std::string_view name) {
+  Picture& pic = Slot(name);
+  if (!pic.tried) {
+    std::string error;
+    SDL_Surface* s = library_.Load(name, ppu_, error);
+    Adopt(pic, name, s, std::move(error));
   }
   return pic;
+}
+
+void SceneRenderer::Preload(const Scene& scene) {
+  // Every picture the coming frame shows and that is not loaded yet, decoded side by side:
+  // the first frame needs a score of them, two of them screen-sized.
+  std::vector<std::pair<std::string_view, Picture*>> wanted;
+  auto want = [&](std::string_view name) {
+    Picture& pic = Slot(name);
+    if (pic.tried) return;
+    for (const auto& w : wanted) {
+      if (w.second == &pic) return;
+    }
+    wanted.emplace_back(name, &pic);
+  };
+  scene.ForEachInHierarchyOrder([&](GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (const auto& c : o.components()) {
+      if (!c->enabled) continue;
+      if (const auto* img = dynamic_cast<const Image*>(c.get()); img && img->sprite && ChannelByte(img->color.a) > 0) {
+        want(img->sprite->name);
+      } else if (dynamic_cast<const Slider*>(c.get())) {
+        for (const char* part : {"SliderTrackSprite", "SliderFillSprite", "SliderHandleSprite"}) want(part);
+      }
+    }
+  });
+  std::vector<SDL_Surface*> surfaces(wanted.size(), nullptr);
+  std::vector<std::string> errors(wanted.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < wanted.size(); i = next++) surfaces[i] = library_.Load(wanted[i].first, ppu_, errors[i]);
+  };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  work();
+#else
+  const std::size_t helpers =
+      std::min<std::size_t>({wanted.size() / 2, std::max(1u, std::thread::hardware_concurrency()) - 1u, 3u});
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
+#endif
+  for (std::size_t i = 0; i < wanted.size(); ++i) Adopt(*wanted[i].second, wanted[i].first, surfaces[i], errors[i]);
 }
 
 SceneRenderer::Picture& SceneRenderer::PictureOf(const Sprite& sprite) {
@@ -123,6 +169,10 @@ void SceneRenderer::Draw(const Scene& scene, float screenW, float screenH) {
   } else if (ppu_ > loadedPpu_ * 1.02f || ppu_ < loadedPpu_ * 0.7f) {
     FlushPictures();
     loadedPpu_ = ppu_;
+  }
+  if (preload_) {
+    preload_ = false;
+    Preload(scene);
   }
   const Color bg = cam->background;
   SetDrawColor(renderer_, ChannelByte(bg.r), ChannelByte(bg.g), ChannelByte(bg.b), 255);

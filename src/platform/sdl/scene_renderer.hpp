@@ -23,6 +23,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace zoki::sdl {
 
@@ -53,7 +54,13 @@ class SceneRenderer {
     int h = 0;
     bool tried = false;
   };
+  Picture& Slot(std::string_view name);
+  /// The picture, loaded now if it has not been tried yet.
   Picture& PictureNamed(std::string_view name);
+  /// Takes a decoded surface (or the failure) as the picture's texture.
+  void Adopt(Picture& pic, std::string_view name, SDL_Surface* surface, std::string error);
+  /// Loads, several at once, the pictures the scene is about to show.
+  void Preload(const Scene& scene);
   Picture& PictureOf(const Sprite& sprite);
   void FlushPictures();
 
@@ -73,6 +80,7 @@ class SceneRenderer {
   TextPainter text_;
   std::map<std::string, Picture, std::less<>> pictures_;
   std::unordered_map<const Sprite*, Picture*> bySprite_;
+  bool preload_ = true;      // the next frame loads what it shows in one go
   float loadedPpu_ = 0.0f;  // the density pictures were loaded at
   float ppu_ = 1.0f;        // this frame's
   float screenW_ = 0.0f;

@@ -2,7 +2,35 @@
 
 #include <SDL.h>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
+#if defined(__linux__)
+extern "C" {
+static void ZokiQuietAlsa(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+                          const char* /*fmt*/, ...) {}
+}
+#endif
+
 namespace zoki::sdl {
+
+namespace {
+
+// Where there is no sound server SDL opens ALSA itself, and on a machine without a sound card
+// ALSA prints a dozen lines of its own to standard error. Our single log line says it; ALSA's
+// own reports go nowhere. The library stays loaded: SDL then uses the same instance.
+void QuietAlsa() {
+#if defined(__linux__)
+  void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!lib) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&ZokiQuietAlsa);
+#endif
+}
+
+}  // namespace
 
 void SetQuietHints() {
   SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
@@ -26,6 +54,7 @@ SdlSystem::SdlSystem(Want want) {
   }
   ok_ = true;
   if (want.audio) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       audio_ = true;
       flags_ |= SDL_INIT_AUDIO;

@@ -58,6 +58,8 @@ std::map<std::string, SpriteLibrary::Entry, std::less<>> SpriteLibrary::Parse(st
 }
 
 SpriteLibrary::SpriteLibrary(const std::string& assetDir) {
+  // Loads the PNG decoder now, on this thread, so that Load may run on several threads later.
+  IMG_Init(IMG_INIT_PNG);
   const std::string dir = assetDir + "/sprites";
   const std::string path = dir + "/sprites.tsv";
   std::ifstream file(path, std::ios::binary);
@@ -88,25 +90,26 @@ SDL_Surface* SpriteLibrary::Load(std::string_view name, float pixelsPerUnit, std
     error = "cannot read " + e->file + ": " + SDL_GetError();
     return nullptr;
   }
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(raw);
-  if (!argb) {
-    error = "cannot convert " + e->file + ": " + SDL_GetError();
-    return nullptr;
-  }
-  // Shrunk once to the size it is drawn at: less memory, and the common case becomes a plain
-  // copy instead of a scaled one.
+  // Shrunk once to the size it is drawn at (less memory, and the common case becomes a plain
+  // copy instead of a scaled one), then converted to the screen's usual format. Shrinking first
+  // keeps the full-size picture in memory once, not twice.
   const int w = std::max(1, static_cast<int>(std::lround(e->widthUnits * pixelsPerUnit)));
   const int h = std::max(1, static_cast<int>(std::lround(e->heightUnits * pixelsPerUnit)));
-  if (w >= argb->w || h >= argb->h) return argb;
-  SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!scaled) return argb;
-  if (SDL_SoftStretchLinear(argb, nullptr, scaled, nullptr) != 0) {
-    SDL_FreeSurface(scaled);
-    return argb;
+  if (w < raw->w && h < raw->h && raw->format->BytesPerPixel == 4) {
+    if (SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, raw->format->format)) {
+      if (SDL_SoftStretchLinear(raw, nullptr, scaled, nullptr) == 0) {
+        SDL_FreeSurface(raw);
+        raw = scaled;
+      } else {
+        SDL_FreeSurface(scaled);
+      }
+    }
   }
-  SDL_FreeSurface(argb);
-  return scaled;
+  if (raw->format->format == SDL_PIXELFORMAT_ARGB8888) return raw;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  if (!argb) error = "cannot convert " + e->file + ": " + SDL_GetError();
+  return argb;
 }
 
 }  // namespace zoki::sdl

@@ -28,6 +28,7 @@ class SpriteLibrary {
   /// Decodes the picture `name` for drawing at `pixelsPerUnit`: 32-bit ARGB, scaled down to its
   /// size at that density when the file is larger (never up). Null, with `error` set, when the
   /// name is not in the manifest or the file cannot be read. The caller frees the surface.
+  /// Safe to call from several threads at once.
   SDL_Surface* Load(std::string_view name, float pixelsPerUnit, std::string& error) const;
 
   /// Parses manifest text; lines that do not fit are skipped and counted in `bad`.

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/log.hpp"
+#include "platform/sdl/font_finder.hpp"
 
 namespace zoki::sdl {
 
@@ -19,35 +20,51 @@ constexpr std::size_t kKeepTexts = 64;           // below this many nothing is d
 constexpr std::uint64_t kUnusedFrames = 120;      // about two seconds at 60 frames a second
 }  // namespace
 
-TextPainter::TextPainter(SDL_Renderer* renderer, const std::string& fontFile) : renderer_(renderer) {
+TextPainter::TextPainter(SDL_Renderer* renderer, std::string fontSetting) : renderer_(renderer) {
   if (TTF_Init() != 0) {
     LogError(std::string("the text library did not start (") + TTF_GetError() + "); labels draw as boxes");
     return;
   }
   ttf_ = true;
-  if (fontFile.empty()) return;  // the caller has said why
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  LoadFont(fontSetting);
+#else
+  loader_ = std::thread([this, setting = std::move(fontSetting)] { LoadFont(setting); });
+#endif
+}
+
+void TextPainter::Ready() {
+  if (loader_.joinable()) loader_.join();
+}
+
+void TextPainter::LoadFont(const std::string& setting) {
+  std::string why;
+  const std::string fontFile = FindFontFile(setting, why);
+  if (fontFile.empty()) {
+    LogWarning("no font for the labels: " + why + "; labels draw as boxes");
+    return;
+  }
   std::ifstream in(fontFile, std::ios::binary);
   std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (data.empty()) {
     LogError("cannot read the font " + fontFile + "; labels draw as boxes");
     return;
   }
-  fontData_ = std::move(data);
   // The game sizes text by the height of a line; fonts are opened by point size. One reference
   // face gives the ratio.
-  TTF_Font* probe = TTF_OpenFontRW(SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size())), 1,
-                                   kReferencePoints);
+  TTF_Font* probe = TTF_OpenFontRW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, kReferencePoints);
   if (!probe || TTF_FontHeight(probe) <= 0) {
     LogError("the font " + fontFile + " cannot be used (" + TTF_GetError() + "); labels draw as boxes");
     if (probe) TTF_CloseFont(probe);
-    fontData_.clear();
     return;
   }
   pointsPerPixel_ = static_cast<float>(kReferencePoints) / static_cast<float>(TTF_FontHeight(probe));
   fonts_[kReferencePoints] = probe;
+  fontData_ = std::move(data);  // the face reads from this buffer: it moves, but its bytes do not
 }
 
 TextPainter::~TextPainter() {
+  Ready();
   for (auto& [key, entry] : cache_) SDL_DestroyTexture(entry.rendered.texture);
   for (auto& [size, font] : fonts_) TTF_CloseFont(font);
   if (ttf_) TTF_Quit();
@@ -70,7 +87,7 @@ TTF_Font* TextPainter::FontFor(int linePixels) {
 }
 
 const TextPainter::Rendered* TextPainter::Get(std::string_view text, int linePixels, Text::Align align) {
-  if (text.empty() || !hasFont() || linePixels <= 0) return nullptr;
+  if (text.empty() || linePixels <= 0 || !hasFont()) return nullptr;
   const KeyView key{text, linePixels, static_cast<int>(align)};
   if (auto it = cache_.find(key); it != cache_.end()) {
     it->second.lastUsed = frame_;

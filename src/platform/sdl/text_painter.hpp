@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/ui.hpp"
@@ -19,9 +20,10 @@ namespace zoki::sdl {
 
 class TextPainter {
  public:
-  /// `fontFile` empty or unreadable: one log line, and Get returns null (labels then draw as
-  /// outlined boxes).
-  TextPainter(SDL_Renderer* renderer, const std::string& fontFile);
+  /// Finds the font (FindFontFile with `fontSetting`) and opens it in the background, so that
+  /// start-up goes on meanwhile; the first Get waits for it. No usable font: one log line, and
+  /// Get returns null (labels then draw as outlined boxes).
+  TextPainter(SDL_Renderer* renderer, std::string fontSetting);
   ~TextPainter();
   TextPainter(const TextPainter&) = delete;
   TextPainter& operator=(const TextPainter&) = delete;
@@ -37,7 +39,10 @@ class TextPainter {
   /// Call once a frame after drawing: drops textures unused for a while.
   void EndFrame();
 
-  bool hasFont() const { return !fontData_.empty(); }
+  bool hasFont() {
+    Ready();
+    return !fontData_.empty();
+  }
   /// Texts rendered so far (a steady picture renders none).
   std::uint64_t renders() const { return renders_; }
   std::size_t cached() const { return cache_.size(); }
@@ -67,6 +72,10 @@ class TextPainter {
     std::uint64_t lastUsed = 0;
   };
   TTF_Font* FontFor(int linePixels);
+  /// Runs on the loader: finds, reads and measures the font.
+  void LoadFont(const std::string& setting);
+  /// Waits for the loader.
+  void Ready();
 
   SDL_Renderer* renderer_;
   std::vector<char> fontData_;
@@ -76,6 +85,7 @@ class TextPainter {
   std::uint64_t frame_ = 0;
   std::uint64_t renders_ = 0;
   bool ttf_ = false;
+  std::thread loader_;
 };
 
 }  // namespace zoki::sdl
