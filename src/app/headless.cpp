@@ -130,9 +130,26 @@ bool HeadlessDriver::RunLine(const std::string& line, int number) {
     return true;
   }
 
+  if (cmd == "ads") {
+    // How the test advert provider answers from now on; allowed before the scene loads.
+    double seconds = 0;
+    if (w.size() == 2 && w[1] == "ready") {
+      rt_.ads.SetFill(ads::Fill::Ready);
+    } else if (w.size() == 2 && w[1] == "never") {
+      rt_.ads.SetFill(ads::Fill::Never);
+    } else if (w.size() == 2 && w[1] == "fail") {
+      rt_.ads.SetFill(ads::Fill::Fail);
+    } else if (w.size() == 3 && w[1] == "slow" && ParseFloat(w[2], seconds) && seconds >= 0 && seconds <= 3600) {
+      rt_.ads.SetFill(ads::Fill::Slow, seconds);
+    } else {
+      return Fail(number, "usage: ads ready|slow S|never|fail", 2);
+    }
+    return true;
+  }
+
   // Every other command needs the scene.
   if (cmd != "frame" && cmd != "key" && cmd != "click" && cmd != "call" && cmd != "print" && cmd != "expect" &&
-      cmd != "slide" && cmd != "shot") {
+      cmd != "slide" && cmd != "shot" && cmd != "adclose" && cmd != "adwatch") {
     return Fail(number, "unknown command \"" + cmd + "\"", 2);
   }
   if (!EnsureLoaded()) return Fail(number, "the game scene could not be loaded", 2);
@@ -224,6 +241,12 @@ bool HeadlessDriver::RunLine(const std::string& line, int number) {
     if (!takeShot(w[1], error)) return Fail(number, "shot " + w[1] + ": " + error, 2);
     return true;
   }
+  if (cmd == "adclose" || cmd == "adwatch") {
+    if (w.size() != 1) return Fail(number, "usage: " + cmd, 2);
+    const bool done = cmd == "adclose" ? rt_.ads.CloseShown() : rt_.ads.WatchShownToEnd();
+    if (!done) return Fail(number, cmd == "adclose" ? "no advert is being shown" : "no rewarded advert is running", 2);
+    return true;
+  }
   if (cmd == "slide") {
     double v = 0;
     if (w.size() != 3 || !ParseFloat(w[2], v)) return Fail(number, "usage: slide NAME VALUE", 2);
@@ -235,14 +258,17 @@ bool HeadlessDriver::RunLine(const std::string& line, int number) {
   }
   if (cmd == "print") {
     if (w.size() != 1) return Fail(number, "usage: print", 2);
-    Emit("state " + StateJson(e).dump());
+    Json state = StateJson(e);
+    AddAdverts(state, rt_.ads);
+    Emit("state " + state.dump());
     return true;
   }
   // expect PATH VALUE
   if (w.size() < 3) return Fail(number, "usage: expect PATH VALUE", 2);
   const std::size_t valueStart = line.find(w[2], line.find(w[1]) + w[1].size());
   const std::string valueText = line.substr(valueStart);
-  const Json state = StateJson(e);
+  Json state = StateJson(e);
+  AddAdverts(state, rt_.ads);
   const Json* got = FindPath(state, w[1]);
   Json want = Json::parse(valueText, nullptr, /*allow_exceptions=*/false);
   if (want.is_discarded()) want = valueText;  // a bare word compares as a string

@@ -29,7 +29,12 @@ RuntimeConfig ConfigFromOptions(const Options& o, const std::string& argv0) {
 std::string Runtime::PrefsPath(const std::string& dataDir) { return dataDir + "/prefs.txt"; }
 
 Runtime::Runtime(const RuntimeConfig& config)
-    : prefs(PrefsPath(config.dataDir)), tasks(MakeTasks(config.threadedTasks)), audio(*tasks, mixer), se(audio) {
+    : prefs(PrefsPath(config.dataDir)),
+      tasks(MakeTasks(config.threadedTasks)),
+      audio(*tasks, mixer),
+      se(audio),
+      ads(ads::ProviderConfig{config.settings.adsEnabled, config.settings.adDelay, config.settings.adCountdown}),
+      adPresenter(engine, ads) {
   prefs.Load();
   engine.prefs = &prefs;
   engine.tasks = tasks.get();
@@ -48,16 +53,25 @@ Runtime::Runtime(const RuntimeConfig& config)
   }
   engine.onClock = [this](double t) { audio.SetClock(t); };
 
+  ads.SetPresenter(&adPresenter);
   services.se = &se;
+  services.ads = &ads;
   services.settings = config.settings;
   RegisterGameScene(engine, services);
 }
 
-Runtime::~Runtime() { Finish(); }
+Runtime::~Runtime() {
+  Finish();
+  // The scene's components hold adverts and sounds: they go before the services they use.
+  engine.UnloadScene();
+}
 
 bool Runtime::LoadGame() { return engine.LoadSceneNow(kGameSceneName); }
 
 void Runtime::Frame(float dt) {
+  // The advert provider catches up with this frame's clock first; what it hands over to the
+  // frame thread runs before the frame's own steps.
+  ads.Tick(engine.time.programTime + static_cast<double>(dt));
   engine.RunFrame(dt);
   device->RenderUntil(engine.time.programTime);
 }

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/options.hpp"
+#include "platform/ad_sdk/ad_sdk.hpp"
+#include "platform/ad_sdk/scene_presenter.hpp"
 #include "platform/audio/audio_device.hpp"
 #include "platform/audio/audio_engine.hpp"
 #include "platform/audio/mixer.hpp"
@@ -58,6 +60,8 @@ class Runtime {
   audio::AudioEngine audio;
   audio::SoundSource se;
   std::unique_ptr<audio::AudioDevice> device;
+  ads::AdSdk ads;
+  ads::ScenePresenter adPresenter;
   GameSceneServices services;
 
  private:

@@ -10,16 +10,42 @@ namespace zoki {
 
 namespace {
 
+bool SetText(std::string& field, const std::string& v) {
+  field = v;
+  return true;
+}
+bool SetSeconds(double& field, const std::string& v) {
+  char* end = nullptr;
+  const double d = std::strtod(v.c_str(), &end);
+  if (v.empty() || !end || *end != '\0' || !(d >= 0.0 && d <= 3600.0)) return false;
+  field = d;
+  return true;
+}
+bool SetFlag(bool& field, const std::string& v) {
+  if (v == "true" || v == "on" || v == "1") field = true;
+  else if (v == "false" || v == "off" || v == "0") field = false;
+  else return false;
+  return true;
+}
+
 struct Entry {
   const char* key;
-  std::string GameSettings::*field;
+  bool (*apply)(GameSettings&, const std::string&);
 };
 
 const Entry kEntries[] = {
-    {"url.tavrin", &GameSettings::urlTavrin},   {"url.sorvel", &GameSettings::urlSorvel},
-    {"url.fennic", &GameSettings::urlFennic},   {"url.lumdor", &GameSettings::urlLumdor},
-    {"url.orvane", &GameSettings::urlOrvane},   {"url.privacy", &GameSettings::urlPrivacyPolicy},
-    {"url.store", &GameSettings::urlStore},
+    {"url.tavrin", [](GameSettings& s, const std::string& v) { return SetText(s.urlTavrin, v); }},
+    {"url.sorvel", [](GameSettings& s, const std::string& v) { return SetText(s.urlSorvel, v); }},
+    {"url.fennic", [](GameSettings& s, const std::string& v) { return SetText(s.urlFennic, v); }},
+    {"url.lumdor", [](GameSettings& s, const std::string& v) { return SetText(s.urlLumdor, v); }},
+    {"url.orvane", [](GameSettings& s, const std::string& v) { return SetText(s.urlOrvane, v); }},
+    {"url.privacy", [](GameSettings& s, const std::string& v) { return SetText(s.urlPrivacyPolicy, v); }},
+    {"url.store", [](GameSettings& s, const std::string& v) { return SetText(s.urlStore, v); }},
+    {"ads.enabled", [](GameSettings& s, const std::string& v) { return SetFlag(s.adsEnabled, v); }},
+    {"ads.interstitial_unit", [](GameSettings& s, const std::string& v) { return SetText(s.interstitialUnit, v); }},
+    {"ads.rewarded_unit", [](GameSettings& s, const std::string& v) { return SetText(s.rewardedUnit, v); }},
+    {"ads.delay", [](GameSettings& s, const std::string& v) { return SetSeconds(s.adDelay, v); }},
+    {"ads.countdown", [](GameSettings& s, const std::string& v) { return SetSeconds(s.adCountdown, v); }},
 };
 
 std::string Trim(const std::string& s) {
@@ -50,8 +76,9 @@ bool ApplySettingLine(const std::string& raw, GameSettings& settings, std::strin
   const std::string value = Trim(line.substr(eq + 1));
   for (const Entry& e : kEntries) {
     if (key == e.key) {
-      settings.*e.field = value;
-      return true;
+      if (e.apply(settings, value)) return true;
+      error = "\"" + value + "\" is not a value " + key + " takes";
+      return false;
     }
   }
   error = "unknown setting \"" + key + "\"";
@@ -78,7 +105,9 @@ bool LoadSettings(const std::string& path, GameSettings& settings) {
     }
   }
   for (const Entry& e : kEntries) {
-    if (const char* v = std::getenv(EnvName(e.key).c_str())) settings.*e.field = v;
+    if (const char* v = std::getenv(EnvName(e.key).c_str()); v && !e.apply(settings, v)) {
+      LogWarning(EnvName(e.key) + " holds a value " + e.key + " does not take; ignored");
+    }
   }
   return ok;
 }

@@ -95,6 +95,14 @@ Json StateJson(const Engine& engine) {
   return state;
 }
 
+void AddAdverts(Json& state, const ads::AdSdk& sdk) {
+  Json list = Json::array();
+  for (const ads::AdInfo& a : sdk.Adverts()) {
+    list.push_back({{"kind", ads::KindName(a.kind)}, {"unit", a.unitId}, {"state", ads::StateName(a.state)}});
+  }
+  state["ads"] = std::move(list);
+}
+
 const Json* FindPath(const Json& root, const std::string& path) {
   const Json* at = &root;
   std::size_t pos = 0;

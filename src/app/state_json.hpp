@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ad_sdk/ad_sdk.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace zoki {
@@ -12,6 +13,9 @@ using Json = nlohmann::ordered_json;
 /// "time", "frame", "GameManager" (every integer, float and integer-array field), "prefs",
 /// "objects" (every named scene object) and "walkers".
 Json StateJson(const Engine& engine);
+
+/// Adds "ads": every live advert object with its kind, unit and state.
+void AddAdverts(Json& state, const ads::AdSdk& sdk);
 
 /// The value at a dotted path such as `GameManager.EnemyActive[3]` or `objects.Gauge[0].active`,
 /// or null when the path leads nowhere.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "ads/interstitial_ad_test.hpp"
+#include "ads/reward_ad_test.hpp"
 #include "board/guitar.hpp"
 #include "sound/sound_manager.hpp"
 
@@ -10,6 +12,8 @@ namespace zoki {
 std::string HighScoreLabel(std::int32_t score) { return "HIGHSCORE\n" + std::to_string(score); }
 
 void GameManager::Describe(Inspector& ins) {
+  ins.Ref("RewardAdTestScript", RewardAdTestScript);
+  ins.Ref("InterstitialAdTestScript", InterstitialAdTestScript);
   ins.Ref("SoundManagerScript", SoundManagerScript);
   ins.Ref("Sound", Sound);
   ins.Float("AudioVolume", AudioVolume);
@@ -133,6 +137,7 @@ void GameManager::Describe(Inspector& ins) {
   ins.Op("BPM140Push", [this] { BPM140Push(); });
   ins.Op("BPM180Push", [this] { BPM180Push(); });
   ins.Op("RewardAsk", [this] { RewardAsk(); });
+  ins.Op("RewardAskYes", [this] { RewardAskYes(); });
   ins.Op("RewardAskNo", [this] { RewardAskNo(); });
   ins.Op("SettingPushTrue", [this] { SettingPushTrue(); });
   ins.Op("SettingPushFalse", [this] { SettingPushFalse(); });

@@ -187,6 +187,7 @@ class GameManager final : public Behaviour<GameManager> {
   void BPM140Push();
   void BPM180Push();
   void RewardAsk();
+  void RewardAskYes();
   void RewardAskNo();
 
   // ---- Settings and credits. ----
@@ -206,6 +207,8 @@ class GameManager final : public Behaviour<GameManager> {
   void URL_Lumdor();
   void URL_Orvane();
   void URL_PrivacyPolicy();
+  /// Opens the game's store page (the "no adverts" button leads there).
+  void OpenStorePage();
 
   /// The build's settings (web addresses); set by the scene builder.
   const GameSettings* settings = nullptr;

@@ -15,6 +15,13 @@ struct GameSettings {
   std::string urlOrvane = "https://zoki.example/credits/orvane";
   std::string urlPrivacyPolicy = "https://zoki.example/privacy";
   std::string urlStore = "https://zoki.example/store";
+
+  // Adverts. The defaults are the advert SDK's published test units, which never pay out.
+  bool adsEnabled = true;
+  std::string interstitialUnit = "ca-app-pub-3940256099942544/1033173712";
+  std::string rewardedUnit = "ca-app-pub-3940256099942544/5224354917";
+  double adDelay = 0.5;       // seconds the test provider takes to answer a request
+  double adCountdown = 5.0;   // seconds a rewarded advert runs before the reward
 };
 
 }  // namespace zoki

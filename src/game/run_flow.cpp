@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/game_manager.hpp"
+#include "ads/interstitial_ad_test.hpp"
 #include "game/saved_progress.hpp"
 #include "platform/tween/tween.hpp"
 #include "sound/sound_manager.hpp"
@@ -69,18 +70,16 @@ Routine GameManager::GameoverProcessIE() {
   co_await WaitForSeconds{1.0f};
   ShowArrowGroup(false);
   Engine& e = engine();
-  if (e.random.Range(1, 100) > 20) {
+  // One game over in five shows an advert first; with adverts switched off the game goes on as
+  // if the draw had not chosen it.
+  const bool advert = e.random.Range(1, 100) <= 20 && InterstitialAdTestScript && InterstitialAdTestScript->Available();
+  if (!advert) {
     Show(GameoverGroup, true);
     ShowResultOfDifficulty();
   } else {
     if (LoadingImage) LoadingImage->sprite = e.random.Range(1, 100) > 50 ? Loading2 : Loading1;
     Show(Loading, true);
-    // No advert provider yet: the cover shows for a frame, then the result follows as it would
-    // after the advert closes.
-    co_await NextFrame{};
-    Show(Loading, false);
-    Show(GameoverGroup, true);
-    ShowResultOfDifficulty();
+    InterstitialAdTestScript->InterstitialShow();  // the result follows when the advert closes
   }
 }
 

@@ -2,6 +2,7 @@
 // start tempo; a choice that is not open yet is refused, or offers a rewarded advert.
 #include <string>
 
+#include "ads/reward_ad_test.hpp"
 #include "game/game_manager.hpp"
 #include "game/saved_progress.hpp"
 #include "sound/sound_manager.hpp"
@@ -128,6 +129,15 @@ void GameManager::BPM180Push() {
 
 void GameManager::RewardAsk() {
   if (AskPanel) AskPanel->SetActive(true);
+}
+
+void GameManager::RewardAskYes() {
+  Engine& e = engine();
+  if (LoadingImage) LoadingImage->sprite = e.random.Range(1, 100) > 50 ? Loading2 : Loading1;
+  if (Loading) Loading->SetActive(true);
+  if (RewardAdTestScript) RewardAdTestScript->ShowReawrd(RewardNumber);
+  RewardNumber = 0;
+  if (AskPanel) AskPanel->SetActive(false);
 }
 
 void GameManager::RewardAskNo() {

@@ -57,6 +57,7 @@ void GameManager::URL_Sorvel() { OpenLink(settings ? settings->urlSorvel : GameS
 void GameManager::URL_Fennic() { OpenLink(settings ? settings->urlFennic : GameSettings{}.urlFennic); }
 void GameManager::URL_Lumdor() { OpenLink(settings ? settings->urlLumdor : GameSettings{}.urlLumdor); }
 void GameManager::URL_Orvane() { OpenLink(settings ? settings->urlOrvane : GameSettings{}.urlOrvane); }
+void GameManager::OpenStorePage() { OpenLink(settings ? settings->urlStore : GameSettings{}.urlStore); }
 void GameManager::URL_PrivacyPolicy() {
   OpenLink(settings ? settings->urlPrivacyPolicy : GameSettings{}.urlPrivacyPolicy);
 }

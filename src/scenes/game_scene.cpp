@@ -6,6 +6,10 @@
 
 #include <string>
 
+#include "ads/disable_button.hpp"
+#include "ads/interstitial_ad_test.hpp"
+#include "ads/reward_ad_test.hpp"
+#include "ads/start_window.hpp"
 #include "board/board.hpp"
 #include "board/enemy.hpp"
 #include "board/guitar.hpp"
@@ -290,7 +294,7 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   GameObject& bpmText = b.Obj("BPMText", &canvas, {-6.6f, 4.15f, 0.0f});
   gm.BPMText = &b.Label(bpmText, "120", 1.1f, 3.0f, 1.2f);
   b.Label(b.Obj("BPMCaption", &canvas, {-6.6f, 3.35f, 0.0f}), "BPM", 0.4f, 3.0f, 0.5f);
-  GameObject& highText = b.Obj("HighScoreText", &canvas, {-3.4f, 4.0f, 0.0f});
+  GameObject& highText = b.Obj("HighScoreText", &canvas, {-3.8f, 4.0f, 0.0f});
   gm.HighScoreText = &b.Label(highText, HighScoreLabel(0), 0.45f, 3.6f, 1.2f);
 
   // ---- The start screen: start, difficulty and tempo (placed by the hand layout), layouts. ----
@@ -377,8 +381,7 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   b.Img(b.Obj("AskShade", &ask), "BoxSprite", kViewW, kViewH, true).color = Color32(0, 0, 0, 160);
   b.Img(b.Obj("AskFrame", &ask), "PanelSprite", 10, 6.5f, true);
   b.Label(b.Obj("AskText", &ask, {0.0f, 1.2f, 0.0f}), "WATCH AN ADVERT\nTO UNLOCK THIS?", 0.55f, 9.0f, 1.6f);
-  // The "yes" answer plays the advert; the advert provider binds it.
-  b.Img(b.Obj("AskYesButton", &ask, {-2.0f, -1.5f, 0.0f}), "YesButtonSprite", 2.0f, 0.9f, true);
+  b.ButtonObj(b.Obj("AskYesButton", &ask, {-2.0f, -1.5f, 0.0f}), gm, "RewardAskYes", "YesButtonSprite", 2.0f, 0.9f);
   b.ButtonObj(b.Obj("AskNoButton", &ask, {2.0f, -1.5f, 0.0f}), gm, "RewardAskNo", "NoButtonSprite", 2.0f, 0.9f);
   GameObject& rewardTest = b.Obj("RewardTestImage", &canvas);
   gm.RewardTestImage = &b.Img(rewardTest, "SmallButtonSprite", 2.4f, 0.8f);
@@ -391,6 +394,34 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   GameObject& loadingText = b.Obj("LoadingText", &loading, {0.0f, -3.6f, 0.0f});
   b.Label(loadingText, "NOW LOADING", 0.5f, 8.0f, 0.7f);
   loadingText.AddComponent<Blink2>();
+
+  // ---- Adverts: the interstitial of the game over, the rewarded unlock, the title banner. ----
+  GameObject& adsObj = b.Obj("Ads", nullptr);
+  InterstitialAdTest& interstitial = adsObj.AddComponent<InterstitialAdTest>();
+  interstitial.GameManagerScript = &gm;
+  interstitial.sdk = services.ads;
+  interstitial.configuredUnit = services.settings.interstitialUnit;
+  gm.InterstitialAdTestScript = &interstitial;
+  RewardAdTest& reward = adsObj.AddComponent<RewardAdTest>();
+  reward.GameManagerScript = &gm;
+  reward.SoundManagerScript = &sm;
+  reward.sdk = services.ads;
+  reward.configuredUnit = services.settings.rewardedUnit;
+  gm.RewardAdTestScript = &reward;
+  adsObj.AddComponent<StartWindow>().sdk = services.ads;
+  // The advert menu: a small button on the start screen shows and hides "no adverts", which
+  // leads to the store page.
+  GameObject& adMenu = b.Obj("AdMenuButton", &start, {-7.9f, 4.35f, 0.0f});
+  b.ButtonObj(adMenu, gm, "PlayCymbal", "SmallButtonSprite", 1.2f, 0.6f);
+  b.Label(b.Obj("AdMenuLabel", &adMenu), "ADS", 0.3f, 1.2f, 0.6f);
+  GameObject& noAds = b.Obj("disableAdsButton", &start, {-6.3f, 4.35f, 0.0f});
+  b.Img(noAds, "SmallButtonSprite", 1.8f, 0.6f, true);
+  Button& noAdsButton = noAds.AddComponent<Button>();
+  noAdsButton.onClick.push_back([&gm] { gm.OpenStorePage(); });
+  b.Label(b.Obj("disableAdsLabel", &noAds), "NO ADS", 0.3f, 1.8f, 0.6f);
+  DisableButton& toggle = adMenu.AddComponent<DisableButton>();
+  toggle.disableAdsButton = &noAdsButton;
+  b.Btn(adMenu, toggle, "MenuOpen");
 
   // The arrows' watcher comes last: it reads the pointer after everything else has moved.
   GameObject& tap = b.Obj("TapArrowKey", nullptr);

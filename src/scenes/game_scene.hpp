@@ -12,13 +12,18 @@ namespace zoki {
 namespace audio {
 class SoundSource;
 }
+namespace ads {
+class AdSdk;
+}
 
 /// What the program hands to the game scene when it builds it.
 struct GameSceneServices {
   audio::SoundSource* se = nullptr;
   /// Told of every cue played (cue number, volume applied).
   std::function<void(std::int32_t, float)> onCue;
-  /// The build's settings (web addresses).
+  /// The advert SDK; null runs the game without adverts.
+  ads::AdSdk* ads = nullptr;
+  /// The build's settings (web addresses, advert units).
   GameSettings settings;
 };
 

@@ -129,27 +129,16 @@ TEST_F(RunFlowTest, ContactBeforeTheFirstDrumHitYieldsTheStartTempoPlusOne) {
   EXPECT_EQ(gm().HighScore_Normal, 121);
 }
 
-TEST_F(RunFlowTest, OneGameOverInFiveTakesTheAdvertPathWithOneOfTwoLoadingPictures) {
-  struct Case {
-    std::int32_t path, picture;
-    const char* sprite;
-  } cases[] = {{20, 51, "Loading2"}, {20, 50, "Loading1"}, {1, 100, "Loading2"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path * 1000 + c.picture);
-    Load();
-    gm().NowBeatFlag = 2;
-    EnemyOnFigure();
-    engine.random.Force({c.path, c.picture});
-    Frames(61);
-    EXPECT_TRUE(Obj("Loading").activeSelf());
-    EXPECT_FALSE(Obj("GameoverGroup").activeSelf());
-    EXPECT_EQ(gm().LoadingImage->sprite->name, c.sprite);
-    // Without an advert provider the result follows straight away.
-    Frames(2);
-    EXPECT_FALSE(Obj("Loading").activeSelf());
-    EXPECT_TRUE(Obj("GameoverGroup").activeSelf());
-    EXPECT_EQ(prefs.GetInt("HighScore_Normal", 0), 121);
-  }
+TEST_F(RunFlowTest, WithoutAdvertsTheAdvertDrawGoesStraightToTheResult) {
+  Load();  // this fixture has no advert SDK: adverts are off
+  gm().NowBeatFlag = 2;
+  EnemyOnFigure();
+  engine.random.Force({20, 77});
+  Frames(61);
+  EXPECT_FALSE(Obj("Loading").activeSelf());
+  EXPECT_TRUE(Obj("GameoverGroup").activeSelf());
+  EXPECT_EQ(prefs.GetInt("HighScore_Normal", 0), 121);
+  EXPECT_EQ(engine.random.ForcedLeft(), 1u);  // no second draw for a loading picture
 }
 
 TEST_F(RunFlowTest, RetryReloadsTheSceneStraightToTheStartScreen) {

@@ -65,6 +65,8 @@ class Engine {
   /// Requests a load at the end of this frame (a scene never disappears mid-update).
   void LoadScene(std::string name) { pendingLoad_ = std::move(name); }
   Scene* activeScene() const { return scene_.get(); }
+  /// Destroys the active scene and everything in it (the program's end: before the services go).
+  void UnloadScene() { scene_.reset(); }
   /// Called after every scene load, once its components have started.
   std::function<void(Scene&)> onSceneLoaded;
 

@@ -1,0 +1,23 @@
+// StartWindow puts a test banner advert along the top of the screen when its scene starts.
+#pragma once
+
+#include "platform/ad_sdk/ad_sdk.hpp"
+#include "platform/engine/engine.hpp"
+
+namespace zoki {
+
+/// The advert SDK's published test banner unit.
+inline constexpr const char* kTestBannerUnit = "ca-app-pub-3940256099942544/6300978111";
+
+class StartWindow final : public ComponentOf<StartWindow> {
+ public:
+  const char* TypeName() const override { return "StartWindow"; }
+  void Start() override {
+    if (!sdk || !sdk->enabled()) return;
+    ads::Ad& banner = sdk->CreateBanner(kTestBannerUnit, 320, 50, ads::BannerPosition::Top);
+    banner.Load(ads::AdRequest{});
+  }
+  ads::AdSdk* sdk = nullptr;  // set by the scene builder
+};
+
+}  // namespace zoki

@@ -1,0 +1,178 @@
+// The advert SDK the game talks to: interstitial, rewarded and banner adverts for a unit
+// identifier, loaded with a default request, shown, closed and destroyed, with the events a
+// mobile advert SDK raises. Behind it sits a test provider that needs no network: it answers each
+// request after a set delay (or fails, or never fills), and shows its adverts in the game window
+// through a presenter.
+//
+// Threads: the provider runs on a thread of its own and raises events there, as a real SDK does.
+// It moves only when the frame loop calls Tick(now): the frame thread hands it the clock and waits
+// until it has raised what fell due, so a headless run plays the same every time. A handler
+// registered for the frame thread is handed over and runs on the frame thread at the end of that
+// Tick; one registered for the provider thread must only set flags.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zoki::ads {
+
+enum class Kind { Interstitial, Rewarded, Banner };
+enum class State { Created, Requested, Loaded, FailedToLoad, Shown, Closed, Destroyed };
+const char* KindName(Kind kind);
+const char* StateName(State state);
+
+/// How the test provider answers the requests made from now on.
+enum class Fill { Ready, Slow, Never, Fail };
+
+struct ProviderConfig {
+  bool enabled = true;       // false: nothing is requested or shown
+  double delay = 0.5;        // seconds until a request is answered
+  double countdown = 5.0;    // seconds a rewarded advert runs before the reward is earned
+};
+
+/// A default request: no keywords, test devices or extras.
+struct AdRequest {};
+
+/// Where a handler runs.
+enum class Delivery { ProviderThread, FrameThread };
+
+enum class BannerPosition { Top, Bottom };
+
+class AdSdk;
+struct AdCore;
+
+/// One advert object. Owned by whoever created it; its handlers die with it.
+class Ad {
+ public:
+  ~Ad();
+  Ad(const Ad&) = delete;
+  Ad& operator=(const Ad&) = delete;
+
+  Kind kind() const;
+  const std::string& unitId() const;
+  State state() const;
+
+  void Load(const AdRequest& request);
+  bool IsLoaded() const;
+  /// Shows a loaded advert; anything else is ignored.
+  void Show();
+  void Destroy();
+
+  using Handler = std::function<void()>;
+  void OnClosed(Handler h, Delivery d);
+  void OnFailedToLoad(Handler h, Delivery d);
+  void OnUserEarnedReward(Handler h, Delivery d);
+
+ private:
+  friend class AdSdk;
+  Ad(AdSdk& sdk, std::shared_ptr<AdCore> core) : sdk_(sdk), core_(std::move(core)) {}
+  AdSdk& sdk_;
+  std::shared_ptr<AdCore> core_;
+};
+
+/// What the presenter is told to put on screen or take away.
+struct Presentation {
+  Kind kind;
+  std::string unitId;
+  int bannerWidth = 0;
+  int bannerHeight = 0;
+  BannerPosition position = BannerPosition::Top;
+};
+
+class AdPresenter {
+ public:
+  virtual ~AdPresenter() = default;
+  virtual void Present(const Presentation& p) = 0;
+  /// Rewarded adverts: seconds left before the reward, and whether it has been earned.
+  virtual void Countdown(double secondsLeft, bool earned) = 0;
+  virtual void Dismiss(Kind kind) = 0;
+};
+
+/// One line of the advert list: kind, unit and state.
+struct AdInfo {
+  Kind kind;
+  std::string unitId;
+  State state;
+};
+
+class AdSdk {
+ public:
+  explicit AdSdk(ProviderConfig config = {});
+  ~AdSdk();
+  AdSdk(const AdSdk&) = delete;
+  AdSdk& operator=(const AdSdk&) = delete;
+
+  bool enabled() const { return config_.enabled; }
+  const ProviderConfig& config() const { return config_; }
+
+  /// Starts the SDK; the callback comes on the provider thread once it is up.
+  void Initialize(std::function<void()> onComplete);
+  std::unique_ptr<Ad> CreateInterstitial(std::string unitId);
+  std::unique_ptr<Ad> CreateRewarded(std::string unitId);
+  /// Banner views belong to the SDK and stay up once loaded; a new one replaces the last.
+  Ad& CreateBanner(std::string unitId, int width, int height, BannerPosition position);
+
+  /// Frame thread: advances the provider to `now`; due answers, countdowns and closes raise their
+  /// events on the provider thread, then frame-thread handlers run here.
+  void Tick(double now);
+
+  // The player's hand (the overlay's close button, or the headless driver).
+  /// Closes the advert on screen; its closed event comes with the next Tick. False if none shows.
+  bool CloseShown();
+  /// Lets the rewarded advert on screen run to its end, so the reward is earned at the next Tick.
+  bool WatchShownToEnd();
+
+  /// How requests made from now on are answered; `seconds` is the delay of Slow.
+  void SetFill(Fill fill, double seconds = 0.0);
+  void SetPresenter(AdPresenter* presenter) { presenter_ = presenter; }
+  /// Every live advert object, oldest first.
+  std::vector<AdInfo> Adverts() const;
+  bool initialized() const { return initialized_; }
+
+ private:
+  friend class Ad;
+  struct Timer {
+    double due;
+    std::uint64_t order;
+    std::weak_ptr<AdCore> ad;
+    enum What { LoadAnswer, Earned, Closed, Initialized } what;
+    bool success;
+  };
+
+  std::unique_ptr<Ad> Create(Kind kind, std::string unitId, int w, int h, BannerPosition pos);
+  void Schedule(double due, std::weak_ptr<AdCore> ad, Timer::What what, bool success);
+  void Raise(const Timer& t);  // provider thread
+  void ProviderLoop();
+
+  ProviderConfig config_;
+  AdPresenter* presenter_ = nullptr;
+  Fill fill_ = Fill::Ready;
+  double slowDelay_ = 0.0;
+  double now_ = 0.0;
+  std::uint64_t order_ = 0;
+  std::vector<Timer> timers_;
+  std::vector<std::weak_ptr<AdCore>> ads_;
+  std::weak_ptr<AdCore> shown_;
+  std::vector<std::function<void()>> frameQueue_;
+  std::function<void()> onInitialized_;
+  std::unique_ptr<Ad> banner_;
+  std::atomic<bool> initialized_{false};
+
+  // The provider thread and the hand-over with the frame thread.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  bool work_ = false;
+  bool stopping_ = false;
+  double target_ = 0.0;
+  std::thread provider_;
+};
+
+}  // namespace zoki::ads
