@@ -97,6 +97,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.dataDir)) return std::nullopt;
     } else if (a == "--audio-out") {
       if (!value(o.audioOut)) return std::nullopt;
+    } else if (a == "--step-timing") {
+      if (!value(v)) return std::nullopt;
+      if (v != "on" && v != "off") {
+        error = "--step-timing is on or off";
+        return std::nullopt;
+      }
+      o.stepTiming = v == "on";
     } else if (a == "--config") {
       if (!value(o.config)) return std::nullopt;
     } else if (a == "--bank") {

@@ -16,6 +16,7 @@ struct Options {
   std::string audioOut;   // --audio-out FILE.wav
   std::string bank;       // --bank FILE
   std::string config;     // --config FILE: the settings file
+  bool stepTiming = true; // --step-timing on|off: step cues on their step's time, or when the frame plays them
   std::string assetDir;   // --assets DIR; empty = next to the program, then the build's folder
   bool demo = false;      // --demo: a short headless run that prints the cues of a few bars
   // --autoplay: a bot plays real runs headless.

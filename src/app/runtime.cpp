@@ -22,6 +22,7 @@ RuntimeConfig ConfigFromOptions(const Options& o, const std::string& argv0) {
   config.bankOverride = o.bank;
   config.audioOut = o.audioOut;
   config.seed = o.seed;
+  config.stepTiming = o.stepTiming;
   LoadSettings(o.config, config.settings);
   return config;
 }
@@ -57,6 +58,7 @@ Runtime::Runtime(const RuntimeConfig& config)
   services.se = &se;
   services.ads = &ads;
   services.settings = config.settings;
+  services.stepTiming = config.stepTiming;
   RegisterGameScene(engine, services);
 }
 

@@ -30,6 +30,7 @@ struct RuntimeConfig {
   std::optional<std::uint64_t> seed;
   bool threadedTasks = false;     // background work on a thread (window) or inline (headless, exact)
   GameSettings settings;          // the build's settings, loaded from the settings file
+  bool stepTiming = true;         // step cues on their step's own time
 };
 
 /// The runtime's configuration from the command line: folders, bank, sound output, seed, and the

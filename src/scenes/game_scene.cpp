@@ -201,6 +201,7 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   sm.GameManagerScript = &gm;
   sm.SE = services.se;
   sm.onPlay = &services.onCue;
+  sm.stepTiming = services.stepTiming;
   gm.SoundManagerScript = &sm;
   gm.settings = &services.settings;
 

@@ -21,6 +21,8 @@ struct GameSceneServices {
   audio::SoundSource* se = nullptr;
   /// Told of every cue played (cue number, volume applied).
   std::function<void(std::int32_t, float)> onCue;
+  /// Step cues on their step's own time; off plays them when the frame does (for comparison).
+  bool stepTiming = true;
   /// The advert SDK; null runs the game without adverts.
   ads::AdSdk* ads = nullptr;
   /// The build's settings (web addresses, advert units).

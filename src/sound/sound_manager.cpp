@@ -33,7 +33,7 @@ void SoundManager::SEPlayOnStep(std::int32_t i, double lateBy) {
   if (onPlay && *onPlay) (*onPlay)(i, std::clamp(volume, 0.0f, 1.0f));
   if (!SE) return;
   SE->SetVolume(volume);
-  SE->Play(i, lateBy);
+  SE->Play(i, stepTiming ? lateBy : 0.0);
 }
 
 }  // namespace zoki

@@ -35,6 +35,8 @@ class SoundManager final : public ComponentOf<SoundManager> {
   GameManager* GameManagerScript = nullptr;
   /// The sound source cues play through; null plays nothing (tests).
   audio::SoundSource* SE = nullptr;
+  /// Whether step cues start on their step's own time (true) or when the frame plays them.
+  bool stepTiming = true;
   /// Told of every play (the headless driver prints it): cue number and volume applied.
   const std::function<void(std::int32_t cue, float volume)>* onPlay = nullptr;
 
