@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/log.hpp"
 
@@ -33,20 +34,15 @@ std::map<std::string, SpriteLibrary::Entry, std::less<>> SpriteLibrary::Parse(st
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    std::string fields[4];
-    std::size_t n = 0;
-    std::size_t start = 0;
-    for (; n < 4; ++n) {
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
       const std::size_t tab = line.find('\t', start);
-      fields[n] = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
-      if (tab == std::string::npos) {
-        ++n;
-        break;
-      }
+      fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      if (tab == std::string::npos) break;
       start = tab + 1;
     }
     Entry e;
-    if (n != 4 || fields[0].empty() || fields[1].empty() || !ParseUnits(fields[2], e.widthUnits) ||
+    if (fields.size() != 4 || fields[0].empty() || fields[1].empty() || !ParseUnits(fields[2], e.widthUnits) ||
         !ParseUnits(fields[3], e.heightUnits)) {
       ++bad;
       continue;
