@@ -1,0 +1,112 @@
+// The game scene on a preference store backed by a file of its own, so that a test can tell an
+// entry that was persisted from one that was only set; every cue is recorded with its volume.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "game/game_fixture.hpp"
+#include "platform/log.hpp"
+
+namespace zoki {
+// Readable failure messages for positions and colours.
+inline void PrintTo(const Vec3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+inline void PrintTo(const Color& c, std::ostream* os) {
+  *os << "rgba(" << c.r * 255.0f << ", " << c.g * 255.0f << ", " << c.b * 255.0f << ", " << c.a * 255.0f << ")";
+}
+}  // namespace zoki
+
+namespace zoki::testing {
+
+/// A colour of the highlight tint: white with this alpha.
+inline Color White(int alpha) { return Color32(255, 255, 255, alpha); }
+
+/// Collects log lines while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    previous_ = SetLogSink([this](LogLevel, std::string_view m) { lines.emplace_back(m); });
+  }
+  ~LogCapture() { SetLogSink(previous_); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  bool Contains(std::string_view part) const {
+    for (const std::string& l : lines) {
+      if (l.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  LogSink previous_;
+};
+
+class MenuTest : public GameTest {
+ protected:
+  MenuTest() : dir_(MakeDir()), store((dir_ / "prefs.txt").string()) {
+    engine.prefs = &store;
+    services.onCue = [this](std::int32_t n, float volume) {
+      cues.push_back({n, engine.time.time});
+      volumes.push_back(volume);
+    };
+  }
+  ~MenuTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  static constexpr std::int32_t kAbsent = -12345;
+
+  /// The entry as a fresh read of the file finds it: what was persisted, not only set.
+  std::int32_t Persisted(std::string_view key) const { return Reread().GetInt(key, kAbsent); }
+  float PersistedFloat(std::string_view key) const { return Reread().GetFloat(key, -1.0f); }
+  /// Removes the file, so that a test sees whether the next operation persists again.
+  void ForgetPersisted() {
+    std::error_code ec;
+    std::filesystem::remove(store.FilePath(), ec);
+  }
+  void ClearCues() {
+    cues.clear();
+    volumes.clear();
+  }
+  /// Loads the scene and leaves the title.
+  void LoadToStartScreen() {
+    Load();
+    LeaveTitle();
+    ClearCues();
+  }
+
+  std::filesystem::path dir_;
+  PrefStore store;
+  std::vector<float> volumes;  // the volume of each recorded cue
+
+ private:
+  PrefStore Reread() const {
+    LogCapture quiet;  // the store's own report of what it loaded
+    PrefStore disk(store.FilePath());
+    disk.Load();
+    return disk;
+  }
+  static std::filesystem::path MakeDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("zoki-menus-") + info->test_suite_name() + "-" + info->name() + "-" +
+                       std::to_string(static_cast<long>(::getpid()));
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir);
+    return dir;
+  }
+};
+
+}  // namespace zoki::testing
