@@ -43,10 +43,10 @@ class LayoutChecks : public HandLayoutTest {
     EXPECT_EQ(store.GetInt("Control", kAbsent), layout);
     EXPECT_EQ(Persisted("Control"), layout);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(Obj(kHandImages[i]).GetComponent<Image>()->color, White(i == layout ? 255 : 127)) << kHandImages[i];
+      EXPECT_EQ(Rgba(Obj(kHandImages[i]).GetComponent<Image>()->color), Rgba(White(i == layout ? 255 : 127))) << kHandImages[i];
     }
     for (const Placement& p : kPlacements) {
-      EXPECT_EQ(Obj(p.object).position(), p.at[static_cast<std::size_t>(layout)]) << p.object;
+      EXPECT_EQ(Xyz(Obj(p.object).position()), Xyz(p.at[static_cast<std::size_t>(layout)])) << p.object;
     }
   }
 };
@@ -97,10 +97,10 @@ TEST_F(HandLayoutTest, AStoredLayoutOutsideTheRangeAppliesNoneAndARunShowsNoArro
   EXPECT_EQ(store.GetInt("Control", kAbsent), 3);  // not stored over
   EXPECT_EQ(Persisted("Control"), kAbsent);        // and nothing saved for it
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(Obj(kHandImages[i]).GetComponent<Image>()->color, sceneColours[i]) << kHandImages[i];
+    EXPECT_EQ(Rgba(Obj(kHandImages[i]).GetComponent<Image>()->color), Rgba(sceneColours[i])) << kHandImages[i];
   }
   for (std::size_t i = 0; i < std::size(kPlacements); ++i) {
-    EXPECT_EQ(Obj(kPlacements[i].object).position(), scenePositions[i]) << kPlacements[i].object;
+    EXPECT_EQ(Xyz(Obj(kPlacements[i].object).position()), Xyz(scenePositions[i])) << kPlacements[i].object;
   }
   LeaveTitle();
   gm().StartFunction();
@@ -116,7 +116,7 @@ TEST_F(HandLayoutTest, ChangingTheLayoutMidRunMovesTheButtonsButKeepsTheRunsArro
   gm().StartFunction();
   ASSERT_TRUE(Obj("ArrowGroup_R").activeInHierarchy());
   gm().BothHandPush();
-  EXPECT_EQ(Obj("GameGroup").position(), (Vec3{0.0f, -1.2333333f, 0}));
+  EXPECT_EQ(Xyz(Obj("GameGroup").position()), Xyz((Vec3{0.0f, -1.2333333f, 0})));
   EXPECT_TRUE(Obj("ArrowGroup_R").activeInHierarchy());
   EXPECT_FALSE(Obj("ArrowGroup_B").activeInHierarchy());
   EXPECT_FALSE(Obj("ArrowGroup_L").activeInHierarchy());

@@ -66,7 +66,7 @@ TEST_F(TapArrowKeyTest, EveryArrowOfTheShownGroupMakesItsMove) {
       SCOPED_TRACE(c.arrow);
       ClearCues();
       EXPECT_EQ(MoveOf(c.arrow), c.move);
-      EXPECT_EQ(Obj("Zoki").position(), Obj("Box" + std::to_string(kFrom + c.move)).position());
+      EXPECT_EQ(Xyz(Obj("Zoki").position()), Xyz(Obj("Box" + std::to_string(kFrom + c.move)).position()));
       EXPECT_EQ(CueNumbers(), std::vector<std::int32_t>{c.move == kUp || c.move == kDown ? 25 : 26});
     }
   }

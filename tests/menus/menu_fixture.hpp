@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,18 +14,25 @@
 #include "game/game_fixture.hpp"
 #include "platform/log.hpp"
 
-namespace zoki {
-// Readable failure messages for positions and colours.
-inline void PrintTo(const Vec3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
-inline void PrintTo(const Color& c, std::ostream* os) {
-  *os << "rgba(" << c.r * 255.0f << ", " << c.g * 255.0f << ", " << c.b * 255.0f << ", " << c.a * 255.0f << ")";
-}
-}  // namespace zoki
-
 namespace zoki::testing {
 
 /// A colour of the highlight tint: white with this alpha.
 inline Color White(int alpha) { return Color32(255, 255, 255, alpha); }
+
+/// Readable, exact forms for comparisons: channels in 8-bit steps, and coordinates with the nine
+/// significant digits that tell any two floats apart.
+inline std::string Rgba(const Color& c) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "rgba(%.1f, %.1f, %.1f, %.1f)", static_cast<double>(c.r * 255.0f),
+                static_cast<double>(c.g * 255.0f), static_cast<double>(c.b * 255.0f), static_cast<double>(c.a * 255.0f));
+  return buf;
+}
+inline std::string Xyz(const Vec3& v) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "(%.9g, %.9g, %.9g)", static_cast<double>(v.x), static_cast<double>(v.y),
+                static_cast<double>(v.z));
+  return buf;
+}
 
 /// Collects log lines while it lives.
 class LogCapture {

@@ -90,7 +90,7 @@ TEST_F(UnlocksTest, AFreshInstallDrawsEasyAsAnAdvertAtFullOpacityAndHardAndTheTe
   Load();
   GameManager& g = gm();
   EXPECT_EQ(g.EasyImage->sprite->name, "Easy_Ad");
-  EXPECT_EQ(g.EasyImage->color, White(255));
+  EXPECT_EQ(Rgba(g.EasyImage->color), Rgba(White(255)));
   EXPECT_EQ(g.NormalImage->sprite->name, "NormalSprite");
   EXPECT_EQ(g.HardImage->sprite->name, "Hard_Lock");
   EXPECT_EQ(g.BPM140->sprite->name, "BPM140_Lock");
@@ -124,9 +124,9 @@ TEST_F(UnlocksTest, LockCheckDrawsEachButtonByItsStateAndOnlyTheAdvertIsForcedOp
     g.Lock140_Normal = c.state;
     g.LockCheck();
     EXPECT_EQ(g.EasyImage->sprite->name, c.easy);
-    EXPECT_EQ(g.EasyImage->color, White(c.alphaAfter));
+    EXPECT_EQ(Rgba(g.EasyImage->color), Rgba(White(c.alphaAfter)));
     EXPECT_EQ(g.BPM140->sprite->name, c.bpm140);
-    EXPECT_EQ(g.BPM140->color, White(c.alphaAfter));
+    EXPECT_EQ(Rgba(g.BPM140->color), Rgba(White(c.alphaAfter)));
   }
 }
 
