@@ -38,7 +38,7 @@ class Builder {
   const zoki::Sprite* SpriteOf(const std::string& name, float w, float h) { return sprites_.Get(name, w, h); }
   Image& Img(GameObject& o, const std::string& sprite, float w, float h, bool raycast = false) {
     Image& img = o.AddComponent<Image>();
-    img.sprite = sprites_.Get(sprite, w, h);
+    img.sprite = sprite.empty() ? nullptr : sprites_.Get(sprite, w, h);
     img.width = w;
     img.height = h;
     img.raycastTarget = raycast;
@@ -101,6 +101,12 @@ std::vector<std::pair<std::string, GameObject**>> ArrowFields(TapArrowKey& k) {
           {"UpButton2_B", &k.UpButton2_B},     {"DownButton2_B", &k.DownButton2_B}};
 }
 
+// A dark veil over the whole view behind a panel; it also keeps presses off what lies behind.
+void Shade(Builder& b, GameObject& panel, const char* name) {
+  Image& veil = b.Img(b.Obj(name, &panel), "", kViewW, kViewH, true);  // no sprite: a plain rectangle
+  veil.color = Color32(6, 4, 14, 170);
+}
+
 GameObject& Arrow(Builder& b, GameObject& group, const std::string& name, const char* sprite, Vec3 at) {
   GameObject& o = b.Obj(name, &group, at);
   b.Img(o, sprite, 1.4f, 1.4f);
@@ -139,7 +145,7 @@ void BuildArrows(Scene&, Builder& b, GameManager& gm, GameObject& canvas) {
 void BuildSettingPanel(Builder& b, GameManager& gm, GameObject& canvas) {
   GameObject& panel = b.Obj("SettingPanel", &canvas);
   gm.SettingPanel = &panel;
-  b.Img(b.Obj("SettingShade", &panel), "BoxSprite", kViewW, kViewH, true).color = Color32(0, 0, 0, 160);
+  Shade(b, panel, "SettingShade");
   b.Img(b.Obj("SettingFrame", &panel), "PanelSprite", 10, 6.5f, true);
   b.Label(b.Obj("SettingTitle", &panel, {0.0f, 2.4f, 0.0f}), "SETTINGS", 0.7f, 8.0f, 0.9f);
   b.Label(b.Obj("VolumeLabel", &panel, {0.0f, 1.2f, 0.0f}), "VOLUME", 0.45f, 8.0f, 0.6f);
@@ -158,7 +164,7 @@ void BuildSettingPanel(Builder& b, GameManager& gm, GameObject& canvas) {
 void BuildCreditPanel(Builder& b, GameManager& gm, GameObject& canvas) {
   GameObject& panel = b.Obj("CreditPanel", &canvas);
   gm.CreditPanel = &panel;
-  b.Img(b.Obj("CreditShade", &panel), "BoxSprite", kViewW, kViewH, true).color = Color32(0, 0, 0, 160);
+  Shade(b, panel, "CreditShade");
   b.Img(b.Obj("CreditFrame", &panel), "PanelSprite", 10, 6.5f, true);
   b.Label(b.Obj("CreditTitle", &panel, {0.0f, 2.6f, 0.0f}), "CREDITS", 0.6f, 8.0f, 0.8f);
   // One row per credit: who and what, a link, and where there is one a sample sound.
@@ -379,7 +385,7 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   BuildCreditPanel(b, gm, canvas);
   GameObject& ask = b.Obj("AskPanel", &canvas);
   gm.AskPanel = &ask;
-  b.Img(b.Obj("AskShade", &ask), "BoxSprite", kViewW, kViewH, true).color = Color32(0, 0, 0, 160);
+  Shade(b, ask, "AskShade");
   b.Img(b.Obj("AskFrame", &ask), "PanelSprite", 10, 6.5f, true);
   b.Label(b.Obj("AskText", &ask, {0.0f, 1.2f, 0.0f}), "WATCH AN ADVERT\nTO UNLOCK THIS?", 0.55f, 9.0f, 1.6f);
   b.ButtonObj(b.Obj("AskYesButton", &ask, {-2.0f, -1.5f, 0.0f}), gm, "RewardAskYes", "YesButtonSprite", 2.0f, 0.9f);
@@ -392,9 +398,8 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   GameObject& loading = b.Obj("Loading", &canvas);
   gm.Loading = &loading;
   gm.LoadingImage = &b.Img(b.Obj("LoadingImage", &loading), "Loading1", kViewW, kViewH, true);
-  GameObject& loadingText = b.Obj("LoadingText", &loading, {0.0f, -3.6f, 0.0f});
-  b.Label(loadingText, "NOW LOADING", 0.5f, 8.0f, 0.7f);
-  loadingText.AddComponent<Blink2>();
+  // The cover breathes gently while the player waits.
+  gm.LoadingImage->gameObject().AddComponent<Blink2>();
 
   // ---- Adverts: the interstitial of the game over, the rewarded unlock, the title banner. ----
   GameObject& adsObj = b.Obj("Ads", nullptr);

@@ -49,12 +49,13 @@ void ScenePresenter::Present(const Presentation& p) {
     GameObject& banner = s->CreateObject(kBannerName);
     banner.SetLocalPosition({centre.x, y, 0.0f});
     Image& img = banner.AddComponent<Image>();
-    img.sprite = sprites.Get("AdBannerSprite", w, h);
+    img.sprite = sprites.Get("BoxSprite", 1.0f, 1.0f);  // a plain panel, tinted
     img.width = w;
     img.height = h;
     img.color = Color32(245, 245, 245, 255);
     img.raycastTarget = true;
-    Text& t = Label(Child(*s, banner, "AdBannerText", {0.0f, 0.0f, 0.0f}), "TEST BANNER  " + p.unitId, h * 0.32f, w);
+    Text& t = Label(Child(*s, banner, "AdBannerText", {0.0f, 0.0f, 0.0f}), "TEST BANNER\n" + p.unitId, h * 0.24f, w);
+    t.height = h;
     t.color = Color32(20, 20, 30, 255);
     return;
   }
@@ -63,7 +64,7 @@ void ScenePresenter::Present(const Presentation& p) {
   GameObject& root = s->CreateObject(kFullName);
   root.SetLocalPosition({centre.x, centre.y, 0.0f});
   Image& shade = root.AddComponent<Image>();
-  shade.sprite = sprites.Get("AdShadeSprite", 2.0f * halfW, 2.0f * halfH);
+  shade.sprite = nullptr;  // a plain rectangle of its colour
   shade.width = 2.0f * halfW + 0.1f;
   shade.height = 2.0f * halfH + 0.1f;
   shade.color = Color32(14, 12, 28, 240);
