@@ -58,6 +58,8 @@ TEST_F(SelectionTest, PressingTheCurrentDifficultyAgainRepeatsEveryStep) {
 
 TEST_F(SelectionTest, EachDifficultyCarriesItsOwnTempo) {
   store.SetInt("Lock_Easy", 2);
+  store.SetInt("Lock140_Easy", 2);
+  store.SetInt("SavedBPM_Easy", 140);
   store.SetInt("Lock_Hard", 2);
   store.SetInt("Lock180_Hard", 2);
   store.SetInt("SavedBPM_Hard", 180);
@@ -81,13 +83,13 @@ TEST_F(SelectionTest, EachDifficultyCarriesItsOwnTempo) {
   g.EasyPush();
   EXPECT_EQ(g.Difficulty, 0);
   EXPECT_EQ(g.ZokiPosition, 19);
-  ExpectTempo(g, 120);
-  ExpectTempoLit(g, 120);
+  ExpectTempo(g, 140);
+  ExpectTempoLit(g, 140);
   EXPECT_EQ(Persisted("SavedDifficulty"), 0);
 
   g.HardPush();
   ExpectTempo(g, 180);
-  EXPECT_EQ(Persisted("SavedBPM_Easy"), 120);
+  EXPECT_EQ(Persisted("SavedBPM_Easy"), 140);
   EXPECT_EQ(Persisted("SavedBPM_Hard"), 180);
 }
 
