@@ -120,6 +120,10 @@ int RunWindow(const Options& options, const std::string& argv0) {
   }
 
   timing.Phase("window");
+  if (timing.report) {
+    std::fprintf(stderr, "zoki: timing: renderer %s, %dx%d pixels, %s\n", window->rendererName().c_str(), window->width(),
+                 window->height(), window->vsync() ? "vsync claimed" : "no vsync");
+  }
   RuntimeConfig config = ConfigFromOptions(options, argv0);
   config.audioOut.clear();  // the sound goes to the speakers
   config.threadedTasks = true;

@@ -198,12 +198,14 @@ bool DesktopWindow::Pump(Engine& engine) {
   return !quit_;
 }
 
-void DesktopWindow::Present() {
+void DesktopWindow::Present(bool pace) {
   SDL_RenderPresent(renderer_);
   const std::uint64_t now = Counter();
-  if (!vsync_ && lastPresent_ != 0) {
+  // Renderers may claim vsync and return at once (SDL's software one does); a present that came
+  // back well before the refresh period is over is made to wait out the rest, whatever it claims.
+  if (pace && lastPresent_ != 0) {
     const double spent = CounterSeconds(lastPresent_, now);
-    if (spent < refreshSeconds_) {
+    if (spent < refreshSeconds_ * 0.9) {
       const auto ms = static_cast<Uint32>((refreshSeconds_ - spent) * 1000.0);
       if (ms > 0) SDL_Delay(ms);
     }

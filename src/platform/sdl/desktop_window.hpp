@@ -39,9 +39,10 @@ class DesktopWindow {
   void Handle(const SDL_Event& event, Engine& engine);
   void ToggleFullscreen();
 
-  /// Shows the drawn picture. Without vsync, waits out the rest of the display's refresh period so
-  /// the loop does not spin.
-  void Present();
+  /// Shows the drawn picture. When `pace` is set and the present did not wait for the display
+  /// (no vsync, or one that does not block), waits out the rest of the refresh period so the loop
+  /// does not spin.
+  void Present(bool pace = true);
 
   SDL_Renderer* renderer() const { return renderer_; }
   SDL_Window* window() const { return window_; }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -68,6 +69,7 @@ void SceneRenderer::Adopt(Picture& pic, std::string_view name, SDL_Surface* surf
     pic.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     pic.w = surface->w;
     pic.h = surface->h;
+    pic.opaque = SpriteLibrary::IsOpaque(surface);
     SDL_FreeSurface(surface);
     if (pic.texture) {
       SDL_SetTextureBlendMode(pic.texture, SDL_BLENDMODE_BLEND);
@@ -88,11 +90,11 @@ SceneRenderer::Picture& SceneRenderer::Slot(std::string_view name) {
   return it->second;
 }
 
-SceneRenderer::Picture& SceneRenderer::PictureNamed(std::string_view name) {
+SceneRenderer::Picture& SceneRenderer::PictureNamed(std::string_view name, int w, int h) {
   Picture& pic = Slot(name);
   if (!pic.tried) {
     std::string error;
-    SDL_Surface* s = library_.Load(name, ppu_, error);
+    SDL_Surface* s = library_.Load(name, w, h, error);
     Adopt(pic, name, s, std::move(error));
   }
   return pic;
@@ -101,23 +103,34 @@ SceneRenderer::Picture& SceneRenderer::PictureNamed(std::string_view name) {
 void SceneRenderer::Preload(const Scene& scene) {
   // Every picture the coming frame shows and that is not loaded yet, decoded side by side:
   // the first frame needs a score of them, two of them screen-sized.
-  std::vector<std::pair<std::string_view, Picture*>> wanted;
-  auto want = [&](std::string_view name) {
+  struct Wanted {
+    std::string_view name;
+    Picture* pic;
+    int w, h;  // the largest size it is drawn at
+  };
+  std::vector<Wanted> wanted;
+  auto want = [&](std::string_view name, const PixelRect& dst) {
     Picture& pic = Slot(name);
     if (pic.tried) return;
-    for (const auto& w : wanted) {
-      if (w.second == &pic) return;
+    const SDL_Rect r = Snap(dst);
+    for (auto& w : wanted) {
+      if (w.pic == &pic) {
+        w.w = std::max(w.w, r.w);
+        w.h = std::max(w.h, r.h);
+        return;
+      }
     }
-    wanted.emplace_back(name, &pic);
+    wanted.push_back({name, &pic, r.w, r.h});
   };
+  const Camera& cam = *scene.mainCamera;
   scene.ForEachInHierarchyOrder([&](GameObject& o) {
     if (!o.activeInHierarchy()) return;
     for (const auto& c : o.components()) {
       if (!c->enabled) continue;
       if (const auto* img = dynamic_cast<const Image*>(c.get()); img && img->sprite && ChannelByte(img->color.a) > 0) {
-        want(img->sprite->name);
-      } else if (dynamic_cast<const Slider*>(c.get())) {
-        for (const char* part : {"SliderTrackSprite", "SliderFillSprite", "SliderHandleSprite"}) want(part);
+        want(img->sprite->name, ToScreen(cam, img->WorldRect(), screenW_, screenH_));
+      } else if (const auto* slider = dynamic_cast<const Slider*>(c.get())) {
+        for (const auto& [name, rect] : SliderParts(*slider, cam)) want(name, rect);
       }
     }
   });
@@ -125,7 +138,9 @@ void SceneRenderer::Preload(const Scene& scene) {
   std::vector<std::string> errors(wanted.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < wanted.size(); i = next++) surfaces[i] = library_.Load(wanted[i].first, ppu_, errors[i]);
+    for (std::size_t i = next++; i < wanted.size(); i = next++) {
+      surfaces[i] = library_.Load(wanted[i].name, wanted[i].w, wanted[i].h, errors[i]);
+    }
   };
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
   work();
@@ -137,16 +152,16 @@ void SceneRenderer::Preload(const Scene& scene) {
   work();
   for (auto& t : threads) t.join();
 #endif
-  for (std::size_t i = 0; i < wanted.size(); ++i) Adopt(*wanted[i].second, wanted[i].first, surfaces[i], errors[i]);
+  for (std::size_t i = 0; i < wanted.size(); ++i) Adopt(*wanted[i].pic, wanted[i].name, surfaces[i], errors[i]);
 }
 
-SceneRenderer::Picture& SceneRenderer::PictureOf(const Sprite& sprite) {
+SceneRenderer::Picture& SceneRenderer::PictureOf(const Sprite& sprite, int w, int h) {
   auto it = bySprite_.find(&sprite);
   if (it != bySprite_.end()) {
     Picture& pic = *it->second;
-    return pic.tried ? pic : PictureNamed(sprite.name);
+    return pic.tried ? pic : PictureNamed(sprite.name, w, h);
   }
-  Picture& pic = PictureNamed(sprite.name);
+  Picture& pic = PictureNamed(sprite.name, w, h);
   bySprite_.emplace(&sprite, &pic);
   return pic;
 }
@@ -214,7 +229,8 @@ void SceneRenderer::DrawImage(const Image& img, const Camera& cam) {
     SDL_RenderFillRect(renderer_, &r);
     return;
   }
-  Blit(PictureOf(*img.sprite), img.sprite->name, dst, img.color, angle, img.fillMethod, img.fillAmount,
+  const SDL_Rect size = Snap(dst);
+  Blit(PictureOf(*img.sprite, size.w, size.h), img.sprite->name, dst, img.color, angle, img.fillMethod, img.fillAmount,
        scale.x < 0.0f, scale.y < 0.0f);
 }
 
@@ -231,10 +247,17 @@ void SceneRenderer::Blit(Picture& pic, std::string_view name, const PixelRect& d
   }
   SDL_SetTextureColorMod(pic.texture, ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b));
   SDL_SetTextureAlphaMod(pic.texture, alpha);
+  // An opaque picture at full alpha covers what is under it: copying beats blending.
+  SDL_SetTextureBlendMode(pic.texture, pic.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const SDL_Rect src{crop.src.x, crop.src.y, crop.src.w, crop.src.h};
   const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
   if (angle == 0.0 && flip == 0) {
-    const SDL_Rect d = Snap(crop.dst);
+    SDL_Rect d = Snap(crop.dst);
+    // A pixel more or less from rounding the position is not worth a scaled copy.
+    if (std::abs(d.w - src.w) <= 1 && std::abs(d.h - src.h) <= 1) {
+      d.w = src.w;
+      d.h = src.h;
+    }
     SDL_RenderCopy(renderer_, pic.texture, &src, &d);
     return;
   }
@@ -293,10 +316,8 @@ void SceneRenderer::DrawText(const Text& txt, const Camera& cam) {
   Label(txt.text, box, line, txt.align, txt.color, ScreenAngle(o.worldRotationZ()));
 }
 
-void SceneRenderer::DrawSlider(const Slider& s, const Camera& cam) {
+std::array<std::pair<const char*, PixelRect>, 3> SceneRenderer::SliderParts(const Slider& s, const Camera& cam) const {
   const Rect r = s.WorldRect();
-  const float span = s.maxValue - s.minValue;
-  const float t = span > 0.0f ? std::clamp((s.value() - s.minValue) / span, 0.0f, 1.0f) : 0.0f;
   // The track's pictures keep their own proportions along the track's width.
   float trackW = 0.0f;
   float trackH = 0.0f;
@@ -305,16 +326,24 @@ void SceneRenderer::DrawSlider(const Slider& s, const Camera& cam) {
   UnitsOf(library_, "SliderTrackSprite", trackW, trackH, r.w, r.h * 0.5f);
   UnitsOf(library_, "SliderHandleSprite", handleW, handleH, r.h, r.h);
   const float k = trackW > 0.0f ? r.w / trackW : 1.0f;
-  const Rect bar{r.cx, r.cy, r.w, std::min(r.h, trackH * k)};
-  const PixelRect barPx = ToScreen(cam, bar, screenW_, screenH_);
+  const PixelRect bar = ToScreen(cam, Rect{r.cx, r.cy, r.w, std::min(r.h, trackH * k)}, screenW_, screenH_);
+  const Rect handle{r.cx - r.w * 0.5f + r.w * SliderShare(s), r.cy, handleW * k, handleH * k};
+  return {{{"SliderTrackSprite", bar}, {"SliderFillSprite", bar}, {"SliderHandleSprite", ToScreen(cam, handle, screenW_, screenH_)}}};
+}
+
+float SceneRenderer::SliderShare(const Slider& s) {
+  const float span = s.maxValue - s.minValue;
+  return span > 0.0f ? std::clamp((s.value() - s.minValue) / span, 0.0f, 1.0f) : 0.0f;
+}
+
+void SceneRenderer::DrawSlider(const Slider& s, const Camera& cam) {
   const Color white{};
-  Blit(PictureNamed("SliderTrackSprite"), "SliderTrackSprite", barPx, white, 0.0, Image::FillMethod::Horizontal, 1.0f,
-       false, false);
-  Blit(PictureNamed("SliderFillSprite"), "SliderFillSprite", barPx, white, 0.0, Image::FillMethod::Horizontal, t,
-       false, false);
-  const Rect handle{r.cx - r.w * 0.5f + r.w * t, r.cy, handleW * k, handleH * k};
-  Blit(PictureNamed("SliderHandleSprite"), "SliderHandleSprite", ToScreen(cam, handle, screenW_, screenH_), white, 0.0,
-       Image::FillMethod::Horizontal, 1.0f, false, false);
+  for (const auto& [name, rect] : SliderParts(s, cam)) {
+    const SDL_Rect size = Snap(rect);
+    const bool fill = std::string_view(name) == "SliderFillSprite";
+    Blit(PictureNamed(name, size.w, size.h), name, rect, white, 0.0, Image::FillMethod::Horizontal,
+         fill ? SliderShare(s) : 1.0f, false, false);
+  }
 }
 
 void SceneRenderer::DrawField(const InputField& f, const GameObject& o, const Camera& cam) {

@@ -8,12 +8,14 @@
 // name, logged once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/engine/scene.hpp"
 #include "platform/engine/ui.hpp"
@@ -53,20 +55,24 @@ class SceneRenderer {
     int w = 0;
     int h = 0;
     bool tried = false;
+    bool opaque = false;  // every pixel opaque: drawn at full alpha, it is a plain copy
   };
   Picture& Slot(std::string_view name);
-  /// The picture, loaded now if it has not been tried yet.
-  Picture& PictureNamed(std::string_view name);
+  /// The picture, loaded now for drawing w × h pixels if it has not been tried yet.
+  Picture& PictureNamed(std::string_view name, int w, int h);
   /// Takes a decoded surface (or the failure) as the picture's texture.
   void Adopt(Picture& pic, std::string_view name, SDL_Surface* surface, std::string error);
   /// Loads, several at once, the pictures the scene is about to show.
   void Preload(const Scene& scene);
-  Picture& PictureOf(const Sprite& sprite);
+  Picture& PictureOf(const Sprite& sprite, int w, int h);
   void FlushPictures();
 
   void DrawImage(const Image& img, const Camera& cam);
   void DrawText(const Text& txt, const Camera& cam);
   void DrawSlider(const Slider& s, const Camera& cam);
+  /// Track, fill and handle of a slider, with where each goes.
+  std::array<std::pair<const char*, PixelRect>, 3> SliderParts(const Slider& s, const Camera& cam) const;
+  static float SliderShare(const Slider& s);
   void DrawField(const InputField& f, const GameObject& o, const Camera& cam);
   /// Draws `pic` (or the placeholder for `name`) into `dst`, cropped by the fill.
   void Blit(Picture& pic, std::string_view name, const PixelRect& dst, Color color, double angle,

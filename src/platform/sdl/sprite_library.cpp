@@ -75,37 +75,51 @@ const SpriteLibrary::Entry* SpriteLibrary::Find(std::string_view name) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 
-SDL_Surface* SpriteLibrary::Load(std::string_view name, float pixelsPerUnit, std::string& error) const {
+SDL_Surface* SpriteLibrary::Load(std::string_view name, int width, int height, std::string& error) const {
   const Entry* e = Find(name);
   if (!e) {
     error = "not in the sprite manifest";
     return nullptr;
   }
-  SDL_Surface* raw = IMG_Load(e->file.c_str());
-  if (!raw) {
+  SDL_Surface* s = IMG_Load(e->file.c_str());
+  if (!s) {
     error = "cannot read " + e->file + ": " + SDL_GetError();
     return nullptr;
   }
-  // Shrunk once to the size it is drawn at (less memory, and the common case becomes a plain
-  // copy instead of a scaled one), then converted to the screen's usual format. Shrinking first
-  // keeps the full-size picture in memory once, not twice.
-  const int w = std::max(1, static_cast<int>(std::lround(e->widthUnits * pixelsPerUnit)));
-  const int h = std::max(1, static_cast<int>(std::lround(e->heightUnits * pixelsPerUnit)));
-  if (w < raw->w && h < raw->h && raw->format->BytesPerPixel == 4) {
-    if (SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, raw->format->format)) {
-      if (SDL_SoftStretchLinear(raw, nullptr, scaled, nullptr) == 0) {
-        SDL_FreeSurface(raw);
-        raw = scaled;
-      } else {
-        SDL_FreeSurface(scaled);
+  // Opaque pictures may come without an alpha channel, palette ones with fewer bits: all become
+  // 32-bit ARGB, the format of the screen, and the one the scaler needs.
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    if (!argb) {
+      error = "cannot convert " + e->file + ": " + SDL_GetError();
+      return nullptr;
+    }
+    s = argb;
+  }
+  // Shrunk once to the size it is drawn at: less memory, and drawing it becomes a plain copy
+  // instead of a scaled one.
+  if (width > 0 && height > 0 && width < s->w && height < s->h) {
+    if (SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)) {
+      if (SDL_SoftStretchLinear(s, nullptr, scaled, nullptr) == 0) {
+        SDL_FreeSurface(s);
+        return scaled;
       }
+      SDL_FreeSurface(scaled);
     }
   }
-  if (raw->format->format == SDL_PIXELFORMAT_ARGB8888) return raw;
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(raw);
-  if (!argb) error = "cannot convert " + e->file + ": " + SDL_GetError();
-  return argb;
+  return s;
+}
+
+bool SpriteLibrary::IsOpaque(const SDL_Surface* surface) {
+  if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) {
+      if ((row[x] >> 24) != 0xFFu) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace zoki::sdl

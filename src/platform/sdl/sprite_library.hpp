@@ -25,11 +25,14 @@ class SpriteLibrary {
   const Entry* Find(std::string_view name) const;
   std::size_t size() const { return entries_.size(); }
 
-  /// Decodes the picture `name` for drawing at `pixelsPerUnit`: 32-bit ARGB, scaled down to its
-  /// size at that density when the file is larger (never up). Null, with `error` set, when the
-  /// name is not in the manifest or the file cannot be read. The caller frees the surface.
-  /// Safe to call from several threads at once.
-  SDL_Surface* Load(std::string_view name, float pixelsPerUnit, std::string& error) const;
+  /// Decodes the picture `name` for drawing `width` × `height` pixels large: 32-bit ARGB, scaled
+  /// down to that size when the file is larger (never up). Null, with `error` set, when the name
+  /// is not in the manifest or the file cannot be read. The caller frees the surface. Safe to
+  /// call from several threads at once.
+  SDL_Surface* Load(std::string_view name, int width, int height, std::string& error) const;
+
+  /// True when every pixel of a 32-bit ARGB surface is fully opaque.
+  static bool IsOpaque(const SDL_Surface* surface);
 
   /// Parses manifest text; lines that do not fit are skipped and counted in `bad`.
   static std::map<std::string, Entry, std::less<>> Parse(std::string_view text, const std::string& dir, int& bad);
