@@ -37,9 +37,14 @@ class SceneRendererTest : public ::testing::Test {
     // Pictures at 20 pixels a unit, drawn at 10: the loader shrinks them.
     WritePng("red.png", 40, 40, [](int, int) { return Rgb{255, 0, 0}; });
     WritePng("halves.png", 80, 40, [](int x, int) { return x < 40 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}; });
+    WritePng("blue.png", 40, 40, [](int, int) { return Rgb{0, 0, 255}; });
+    WritePng("green.png", 40, 40, [](int, int) { return Rgb{0, 255, 0}; });
     std::ofstream(dir_ / "sprites" / "sprites.tsv") << "Red\tred.png\t2\t2\n"
                                                       "Halves\thalves.png\t4\t2\n"
-                                                      "Gone\tnot-there.png\t2\t2\n";
+                                                      "Gone\tnot-there.png\t2\t2\n"
+                                                      "SliderTrackSprite\tblue.png\t8\t0.5\n"
+                                                      "SliderFillSprite\tred.png\t8\t0.5\n"
+                                                      "SliderHandleSprite\tgreen.png\t1\t1\n";
     shot_ = std::make_unique<OffscreenShot>(RendererConfig{dir_.string(), ""});
     previous_ = SetLogSink([this](LogLevel, std::string_view m) { log_ += std::string(m) + "\n"; });
   }
@@ -177,6 +182,24 @@ TEST_F(SceneRendererTest, LaterObjectsDrawOverEarlierOnesAndHiddenOnesNotAtAll) 
   over->enabled = false;
   Draw();
   EXPECT_EQ(At(1.0f, 0.0f).b, 255);
+}
+
+TEST_F(SceneRendererTest, SliderShowsTrackFillUpToItsValueAndHandle) {
+  Slider* slider = nullptr;
+  Load([&](Scene& s) {
+    slider = &s.CreateObject("Volume").AddComponent<Slider>();
+    slider->trackWidth = 8.0f;
+    slider->trackHeight = 1.0f;
+  });
+  slider->SetValueWithoutNotify(0.25f);
+  Draw();
+  EXPECT_EQ(At(-3.5f, 0.0f).r, 255);   // filled from the left
+  EXPECT_EQ(At(2.0f, 0.0f).b, 255);    // the track beyond the value
+  EXPECT_EQ(At(-2.0f, 0.4f).g, 255);   // the handle at a quarter, taller than the track
+  EXPECT_EQ(At(3.0f, 0.4f).b, 0);      // the track keeps its picture's height
+  slider->SetValueWithoutNotify(1.0f);
+  Draw();
+  EXPECT_EQ(At(2.0f, 0.0f).r, 255);
 }
 
 TEST_F(SceneRendererTest, ASpriteWithoutAPictureIsAGreyBoxLoggedOnce) {
