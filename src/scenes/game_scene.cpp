@@ -75,7 +75,8 @@ void BuildEnemyTemplates(Scene& scene, Builder& b, GameManager& gm) {
   for (std::int32_t kind = 1; kind <= 10; ++kind) {
     GameObject& t = scene.CreateTemplate("Enemy" + std::to_string(kind));
     t.SetTag("Enemy");
-    Image& img = b.Img(t, "Enemy" + std::to_string(kind), 1.0f, 1.0f);
+    // A little smaller than its cell, so the flash lighting the cell under it shows around it.
+    Image& img = b.Img(t, "Enemy" + std::to_string(kind), 0.84f, 0.84f);
     img.color = Color32(255, 255, 255, 0);
     Collider2D& col = t.AddComponent<Collider2D>();
     // Smaller than a cell, so the figure and a walker touch exactly when they share a cell.
