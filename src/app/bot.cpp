@@ -17,6 +17,8 @@ namespace zoki {
 namespace {
 
 constexpr int kMaxHorizon = 64;
+// The close button of a full-screen advert, as the advert layer names it.
+constexpr const char* kAdCloseButton = "AdCloseButton";
 using CellMask = std::uint64_t;  // bit n - 1 for cell n
 constexpr CellMask Bit(std::int32_t cell) { return CellMask{1} << static_cast<unsigned>(cell - 1); }
 constexpr CellMask LaneCells(std::int32_t lane) { return CellMask{0xff} << static_cast<unsigned>(8 * (lane - 1)); }
@@ -360,6 +362,12 @@ std::optional<RunRecord> AutoPlayer::AfterFrame() {
       break;
     }
     case Phase::Over:
+      // An advert before the result: close it as a player would, once it has been up a while.
+      if (framesInPhase_ % 60 == 0) {
+        GameObject* close = engine_.activeScene()->Find(kAdCloseButton);
+        const Button* button = close ? close->GetComponent<Button>() : nullptr;
+        if (button && close->activeInHierarchy() && button->interactable) button->Click();
+      }
       if (gm->GameoverGroup && gm->GameoverGroup->activeSelf()) {
         RunRecord r;
         r.run = ++runs_;
