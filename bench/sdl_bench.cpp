@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "alloc_counter.hpp"
@@ -77,38 +79,63 @@ void Measure(benchmark::State& state, Frame&& frame) {
   Report(state, ns, zoki::bench::AllocationCount() - before, frames);
 }
 
-void BM_SoftwareRunFrame1280x720(benchmark::State& state) {
-  zoki::Runtime rt(Config());
-  zoki::sdl::OffscreenShot shot(zoki::sdl::RendererConfig{ZOKI_BENCH_ASSET_DIR, ""});
+// Each benchmark builds its game once and keeps it for the rest of the process: the benchmark
+// library calls the function more than once, and a second game would only measure the
+// allocator's leftovers in the peak memory.
+struct SoftwareRig {
+  zoki::Runtime rt{Config()};
+  zoki::sdl::OffscreenShot shot{zoki::sdl::RendererConfig{ZOKI_BENCH_ASSET_DIR, ""}};
   std::string error;
-  rt.engine.draw = [&](zoki::Scene& scene) {
-    if (!shot.Render(scene, kWidth, kHeight, error)) state.SkipWithError(error.c_str());
-  };
-  StartEndlessRun(rt);
-  Measure(state, [&] { rt.Frame(kDt); });
+  SoftwareRig() {
+    rt.engine.draw = [this](zoki::Scene& scene) { shot.Render(scene, kWidth, kHeight, error); };
+    StartEndlessRun(rt);
+  }
+};
+
+void BM_SoftwareRunFrame1280x720(benchmark::State& state) {
+  static SoftwareRig rig;
+  if (!rig.error.empty()) state.SkipWithError(rig.error.c_str());
+  Measure(state, [&] { rig.rt.Frame(kDt); });
 }
 BENCHMARK(BM_SoftwareRunFrame1280x720)->Unit(benchmark::kMicrosecond);
 
+struct WindowRig {
+  zoki::sdl::SdlSystem system{{.video = true, .audio = false}};
+  std::string error;
+  std::unique_ptr<zoki::sdl::DesktopWindow> window;
+  std::unique_ptr<zoki::Runtime> rt;
+  std::unique_ptr<zoki::sdl::SceneRenderer> renderer;
+  WindowRig() {
+    if (!system.ok()) {
+      error = system.error();
+      return;
+    }
+    window = zoki::sdl::DesktopWindow::Open({"zoki bench", kWidth, kHeight}, error);
+    if (!window) return;
+    rt = std::make_unique<zoki::Runtime>(Config());
+    renderer = std::make_unique<zoki::sdl::SceneRenderer>(window->renderer(),
+                                                          zoki::sdl::RendererConfig{ZOKI_BENCH_ASSET_DIR, ""});
+    rt->engine.draw = [this](zoki::Scene& scene) {
+      renderer->Draw(scene, rt->engine.screenWidth, rt->engine.screenHeight);
+    };
+    StartEndlessRun(*rt);
+    window->ApplySize(rt->engine);
+  }
+};
+
 // The window: events, frame, draw and present, without the loop's pacing (so no wait is counted).
 void BM_WindowRunFrame1280x720(benchmark::State& state) {
-  zoki::sdl::SdlSystem system({.video = true, .audio = false});
-  std::string error;
-  auto window = system.ok() ? zoki::sdl::DesktopWindow::Open({"zoki bench", kWidth, kHeight}, error) : nullptr;
-  if (!window) {
-    state.SkipWithError(system.ok() ? error.c_str() : system.error().c_str());
+  static WindowRig rig;
+  if (!rig.rt) {
+    state.SkipWithError(rig.error.c_str());
     for (auto _ : state) {
     }
     return;
   }
-  zoki::Runtime rt(Config());
-  zoki::sdl::SceneRenderer renderer(window->renderer(), {ZOKI_BENCH_ASSET_DIR, ""});
-  rt.engine.draw = [&](zoki::Scene& scene) { renderer.Draw(scene, rt.engine.screenWidth, rt.engine.screenHeight); };
-  StartEndlessRun(rt);
-  window->ApplySize(rt.engine);
   Measure(state, [&] {
-    window->Pump(rt.engine);
-    rt.Frame(kDt);
-    window->Present(/*pace=*/false);
+    rig.window->Pump(rig.rt->engine);
+    rig.rt->Frame(kDt);
+    rig.window->Present(/*pace=*/false);
   });
 }
 
