@@ -58,7 +58,8 @@ State Ad::state() const { return core_->state; }
 bool Ad::IsLoaded() const { return core_->state == State::Loaded; }
 
 void Ad::Load(const AdRequest&) {
-  AdSdk& s = sdk_;
+  if (!*sdk_) return;
+  AdSdk& s = **sdk_;
   if (!s.config_.enabled) return;  // adverts switched off: nothing is requested
   const State st = core_->state;
   if (st == State::Requested || st == State::Loaded || st == State::Shown || st == State::Destroyed) return;
@@ -72,7 +73,8 @@ void Ad::Load(const AdRequest&) {
 }
 
 void Ad::Show() {
-  AdSdk& s = sdk_;
+  if (!*sdk_) return;
+  AdSdk& s = **sdk_;
   if (core_->state != State::Loaded || core_->kind == Kind::Banner) return;
   if (auto other = s.shown_.lock(); other && other->state == State::Shown) return;  // one at a time
   core_->state = State::Shown;
@@ -86,7 +88,11 @@ void Ad::Show() {
 }
 
 void Ad::Destroy() {
-  AdSdk& s = sdk_;
+  if (!*sdk_) {
+    core_->state = State::Destroyed;
+    return;
+  }
+  AdSdk& s = **sdk_;
   const bool onScreen = core_->state == State::Shown;
   core_->state = State::Destroyed;
   const AdCore* self = core_.get();
@@ -107,6 +113,7 @@ AdSdk::AdSdk(ProviderConfig config) : config_(config), provider_([this] { Provid
 AdSdk::~AdSdk() {
   presenter_ = nullptr;
   banner_.reset();
+  *self_ = nullptr;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -131,7 +138,7 @@ std::unique_ptr<Ad> AdSdk::Create(Kind kind, std::string unitId, int w, int h, B
   ads_.erase(std::remove_if(ads_.begin(), ads_.end(), [](const std::weak_ptr<AdCore>& a) { return a.expired(); }),
              ads_.end());
   ads_.push_back(core);
-  return std::unique_ptr<Ad>(new Ad(*this, std::move(core)));
+  return std::unique_ptr<Ad>(new Ad(self_, std::move(core)));
 }
 
 std::unique_ptr<Ad> AdSdk::CreateInterstitial(std::string unitId) { return Create(Kind::Interstitial, std::move(unitId), 0, 0, BannerPosition::Top); }

@@ -72,8 +72,9 @@ class Ad {
 
  private:
   friend class AdSdk;
-  Ad(AdSdk& sdk, std::shared_ptr<AdCore> core) : sdk_(sdk), core_(std::move(core)) {}
-  AdSdk& sdk_;
+  Ad(std::shared_ptr<AdSdk*> sdk, std::shared_ptr<AdCore> core) : sdk_(std::move(sdk)), core_(std::move(core)) {}
+  // The SDK clears this when it goes, so an advert object that outlives it does nothing.
+  std::shared_ptr<AdSdk*> sdk_;
   std::shared_ptr<AdCore> core_;
 };
 
@@ -163,6 +164,7 @@ class AdSdk {
   std::vector<std::function<void()>> frameQueue_;
   std::function<void()> onInitialized_;
   std::unique_ptr<Ad> banner_;
+  std::shared_ptr<AdSdk*> self_ = std::make_shared<AdSdk*>(this);
   std::atomic<bool> initialized_{false};
 
   // The provider thread and the hand-over with the frame thread.

@@ -167,15 +167,6 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) con
   return found;
 }
 
-void Scene::ForEachInHierarchyOrder(const std::function<void(GameObject&)>& fn) const {
-  std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    fn(*o);
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
-  }
-}
 
 Collider2D* Scene::OverlapPoint(float x, float y) const { return Physics2D::OverlapPoint(colliders_, x, y); }
 

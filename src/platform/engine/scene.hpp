@@ -45,7 +45,13 @@ class Scene {
   const std::vector<GameObject*>& objects() const { return objects_; }
   /// Calls fn for every live object in hierarchy (drawing) order: roots in creation order, each
   /// followed by its children depth first.
-  void ForEachInHierarchyOrder(const std::function<void(GameObject&)>& fn) const;
+  /// No allocation: the drawing pass runs it every frame. `fn` must not add or remove objects.
+  template <class Fn>
+  void ForEachInHierarchyOrder(Fn&& fn) const {
+    for (GameObject* root : roots_) VisitDepthFirst(*root, fn);
+  }
+  /// Live roots in creation order.
+  const std::vector<GameObject*>& roots() const { return roots_; }
 
   Camera* mainCamera = nullptr;
   const std::vector<Collider2D*>& colliders() const { return colliders_; }
@@ -84,6 +90,11 @@ class Scene {
     std::uint64_t frame;
   };
 
+  template <class Fn>
+  static void VisitDepthFirst(GameObject& o, Fn& fn) {
+    fn(o);
+    for (GameObject* child : o.children()) VisitDepthFirst(*child, fn);
+  }
   GameObject& NewObject(std::string name, GameObject* parent, bool isTemplate);
   void Register(Component& c);
   void ComponentAwake(Component& c);
