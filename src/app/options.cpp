@@ -22,7 +22,9 @@ bool ParseU64(const std::string& s, std::uint64_t& out) {
 
 std::string Usage() {
   return "usage: zoki [--data-dir DIR] [--seed N] [--bank FILE] [--assets DIR] [--config FILE]\n"
+         "            [--screen WxH] [--quit-after S] [--audio-buffer N]      (the window)\n"
          "       zoki --headless --script FILE [--data-dir DIR] [--seed N] [--audio-out FILE.wav] [--bank FILE]\n"
+         "            [--screen WxH] [--step-timing on|off]\n"
          "       zoki --headless --demo      (a few bars of a run, printing the cues)\n"
          "       zoki --headless --autoplay [--runs N] [--seed N] [--difficulty D] [--bpm T] [--data-dir DIR]\n"
          "A script FILE of - reads standard input; docs/headless.md lists the commands.\n";
@@ -77,6 +79,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--quit-after needs a number of seconds, not \"" + v + "\"";
         return std::nullopt;
       }
+    } else if (a == "--audio-buffer") {
+      std::uint64_t n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!ParseU64(v, n) || n < 64 || n > 512) {
+        error = "--audio-buffer is a number of frames from 64 to 512";
+        return std::nullopt;
+      }
+      o.audioBuffer = static_cast<int>(n);
     } else if (a == "--screen") {
       if (!value(v)) return std::nullopt;
       const std::size_t x = v.find('x');

@@ -28,6 +28,7 @@ struct Options {
   double quitAfter = 0.0;        // --quit-after S: end cleanly after S seconds (0 = never)
   int screenWidth = 1280;        // --screen WxH
   int screenHeight = 720;
+  int audioBuffer = 0;           // --audio-buffer N: frames per audio callback, 64..512 (0 = the default)
   bool help = false;
 };
 

@@ -1,5 +1,7 @@
 #include "app/window.hpp"
 
+#include "platform/web/open_url.hpp"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -132,7 +134,7 @@ int RunWindow(const Options& options, const std::string& argv0) {
   sdl::SdlAudioDevice* sound = nullptr;
   if (system.audio()) {
     auto device = sdl::SdlAudioDevice::Open(runtime.mixer, runtime.audio,
-                                            sdl::SdlAudioDevice::BufferFramesFromEnvironment(), window->refreshSeconds(), error);
+                                            options.audioBuffer > 0 ? options.audioBuffer : sdl::SdlAudioDevice::BufferFramesFromEnvironment(), window->refreshSeconds(), error);
     if (device) {
       sound = device.get();
       runtime.device = std::move(device);
@@ -147,7 +149,8 @@ int RunWindow(const Options& options, const std::string& argv0) {
   Engine& engine = runtime.engine;
   window->ApplySize(engine);  // before the scene loads: the camera fits itself to the screen then
   engine.draw = [&](Scene& scene) { renderer.Draw(scene, engine.screenWidth, engine.screenHeight); };
-  engine.openUrl = [](const std::string& url) { sdl::DesktopWindow::OpenUrl(url); };
+  // The system's opener with the address as one argument, never a shell; only web addresses.
+  engine.openUrl = [](const std::string& url) { web::OpenInBrowser(url); };
   timing.Phase("renderer");
   if (!runtime.LoadGame()) return 1;
   timing.Phase("scene");

@@ -49,11 +49,6 @@ bool PreferSoftware() {
 
 }  // namespace
 
-void DesktopWindow::OpenUrl(const std::string& url) {
-  LogInfo("opening " + url);
-  if (SDL_OpenURL(url.c_str()) != 0) LogWarning("cannot open " + url + ": " + SDL_GetError());
-}
-
 std::uint64_t DesktopWindow::Counter() { return SDL_GetPerformanceCounter(); }
 
 double DesktopWindow::CounterSeconds(std::uint64_t from, std::uint64_t to) {

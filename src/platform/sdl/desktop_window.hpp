@@ -54,8 +54,6 @@ class DesktopWindow {
   const std::string& rendererName() const { return rendererName_; }
   bool quitRequested() const { return quit_; }
 
-  /// Opens an address in the browser (and logs it).
-  static void OpenUrl(const std::string& url);
 
   static std::uint64_t Counter();
   static double CounterSeconds(std::uint64_t from, std::uint64_t to);
