@@ -91,15 +91,15 @@ void GameManager::SelectTempo(std::int32_t tempo) {
 
 void GameManager::BPM120Push() { SelectTempo(120); }
 
-void GameManager::BPM140Push() {
+// The 140 and 180 buttons: open selects, unlockable offers the advert with its code, locked
+// only redraws.
+void GameManager::PushGuardedTempo(std::int32_t tempo, const std::int32_t (&states)[3], const std::int32_t (&codes)[3]) {
   if (Difficulty < 0 || Difficulty > 2) {
     LockCheck();
     return;
   }
-  const std::int32_t states[3] = {Lock140_Easy, Lock140_Normal, Lock140_Hard};
-  const std::int32_t codes[3] = {3, 5, 7};
   if (states[Difficulty] == 2) {
-    SelectTempo(140);
+    SelectTempo(tempo);
   } else if (states[Difficulty] == 1) {
     RewardNumber = codes[Difficulty];
     RewardAsk();
@@ -109,22 +109,14 @@ void GameManager::BPM140Push() {
   }
 }
 
+void GameManager::BPM140Push() {
+  const std::int32_t states[3] = {Lock140_Easy, Lock140_Normal, Lock140_Hard};
+  PushGuardedTempo(140, states, {3, 5, 7});
+}
+
 void GameManager::BPM180Push() {
-  if (Difficulty < 0 || Difficulty > 2) {
-    LockCheck();
-    return;
-  }
   const std::int32_t states[3] = {Lock180_Easy, Lock180_Normal, Lock180_Hard};
-  const std::int32_t codes[3] = {4, 6, 8};
-  if (states[Difficulty] == 2) {
-    SelectTempo(180);
-  } else if (states[Difficulty] == 1) {
-    RewardNumber = codes[Difficulty];
-    RewardAsk();
-    LockCheck();
-  } else {
-    LockCheck();
-  }
+  PushGuardedTempo(180, states, {4, 6, 8});
 }
 
 void GameManager::RewardAsk() {

@@ -229,16 +229,13 @@ void Scene::UpdateAll() {
   }
 }
 
-void Scene::ResumeRoutines() {
+template <class Ready>
+void Scene::ResumeWhere(Ready ready) {
+  // Each routine there at the start resumes at most once; those it starts wait for a later pass.
   const std::size_t n = routines_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Routine::Handle h = routines_[i].handle;
-    if (!h) continue;
-    const auto& p = h.promise();
-    const bool later = clock_.frame > p.suspendedFrame;
-    const bool ready = (p.wait == Routine::Wait::Seconds && later && clock_.now + kClockSlack >= p.due) ||
-                       (p.wait == Routine::Wait::NextFrame && later);
-    if (!ready) continue;
+    if (!h || !ready(h.promise())) continue;
     Run(h);
     if (h.done()) {
       h.destroy();
@@ -247,6 +244,14 @@ void Scene::ResumeRoutines() {
   }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
                   routines_.end());
+}
+
+void Scene::ResumeRoutines() {
+  ResumeWhere([this](const Routine::promise_type& p) {
+    const bool later = clock_.frame > p.suspendedFrame;
+    return (p.wait == Routine::Wait::Seconds && later && clock_.now + kClockSlack >= p.due) ||
+           (p.wait == Routine::Wait::NextFrame && later);
+  });
 
   const std::size_t m = delayed_.size();
   for (std::size_t i = 0; i < m; ++i) {
@@ -261,18 +266,7 @@ void Scene::ResumeRoutines() {
 }
 
 void Scene::EndOfFrame() {
-  const std::size_t n = routines_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Routine::Handle h = routines_[i].handle;
-    if (!h || h.promise().wait != Routine::Wait::EndOfFrame) continue;
-    Run(h);
-    if (h.done()) {
-      h.destroy();
-      routines_[i].handle = {};
-    }
-  }
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
-                  routines_.end());
+  ResumeWhere([](const Routine::promise_type& p) { return p.wait == Routine::Wait::EndOfFrame; });
 
   if (toDestroy_.empty()) return;
   std::vector<GameObject*> doomed;

@@ -99,6 +99,8 @@ class Scene {
   void Register(Component& c);
   void ComponentAwake(Component& c);
   void Run(Routine::Handle h);
+  template <class Ready>
+  void ResumeWhere(Ready ready);
   void DestroyNow(GameObject& o);
   GameObject& CloneTree(const GameObject& src, GameObject* parent,
                         std::vector<std::pair<const GameObject*, GameObject*>>& objMap,
