@@ -107,70 +107,91 @@ double Glide(double t, double from, double to, double tau) { return to + (from -
 double Saturate(double x, double drive) { return std::tanh(drive * x) / std::tanh(drive); }
 
 // ---- drums -----------------------------------------------------------------------------------
+//
+// Every hit starts at full strength on its first sample and has died away (below -40 dB) before
+// its end, so hits stay apart at a sixteenth of 70 ms and an onset is where the sound begins.
+// Phone speakers play little below 200 Hz: kicks start their sweep high and are saturated, so
+// their harmonics and the stick click carry them there.
+
+/// Full level for `hold` seconds, then an exponential fall with `tau`: the punch of a drum.
+double Punch(double t, double hold, double tau) {
+  if (t < 0.0) return 0.0;
+  return t < hold ? 1.0 : std::exp(-(t - hold) / tau);
+}
 
 struct Kick {
-  double startHz, endHz, sweepTau, ampTau, click, drive, seconds;
+  double startHz, endHz, sweepTau;  // the pitch drop of the skin
+  double hold, ampTau;              // body envelope
+  double click, clickHz;            // beater click: level and colour
+  double drive, seconds;
 };
 
 Buffer MakeKick(const Kick& k, std::uint32_t seed) {
   Buffer b = Silence(k.seconds);
   Phase ph;
   Noise noise(seed);
-  Biquad clickFilter(Biquad::Kind::LowPass, 4000.0, 0.7);
+  Biquad clickFilter(Biquad::Kind::BandPass, k.clickHz, 0.8);
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
-    const double body = Sine(ph.Next(Glide(t, k.startHz, k.endHz, k.sweepTau))) * Decay(t, k.ampTau);
-    const double click = clickFilter.Run(noise.Next()) * Decay(t, 0.0025) * k.click;
+    // Cosine phase: the body is at its peak on the first sample, not rising from zero.
+    const double body = std::cos(2.0 * kPi * ph.Next(Glide(t, k.startHz, k.endHz, k.sweepTau))) * Punch(t, k.hold, k.ampTau);
+    const double click = clickFilter.Run(noise.Next()) * Decay(t, 0.0015) * k.click * 3.0;
     b[i] = Saturate(body + click, k.drive);
   }
   return b;
 }
 
 struct Snare {
-  double toneHz, toneTau, noiseHz, noiseQ, noiseTau, toneMix, seconds;
+  double toneHz, toneTau;            // the shell: two modes, the second at 1.59 times the first
+  double noiseHz, noiseQ, noiseTau;  // the wires
+  double toneMix, seconds;
 };
 
 Buffer MakeSnare(const Snare& s, std::uint32_t seed) {
   Buffer b = Silence(s.seconds);
-  Phase ph;
+  Phase low;
+  Phase high;
   Noise noise(seed);
   Biquad band(Biquad::Kind::BandPass, s.noiseHz, s.noiseQ);
-  Biquad air(Biquad::Kind::HighPass, 1500.0, 0.7);
+  Biquad air(Biquad::Kind::HighPass, 1200.0, 0.7);
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
-    const double tone = Sine(ph.Next(Glide(t, s.toneHz * 1.6, s.toneHz, 0.008))) * Decay(t, s.toneTau);
-    const double rattle = air.Run(band.Run(noise.Next())) * Decay(t, s.noiseTau) * 2.5;
-    b[i] = Saturate(s.toneMix * tone + rattle, 1.5);
+    const double hz = Glide(t, s.toneHz * 1.5, s.toneHz, 0.006);
+    const double tone = (Sine(low.Next(hz)) + 0.5 * Sine(high.Next(hz * 1.59))) * Decay(t, s.toneTau);
+    // The wires: a hard first crack, then a quick rattle.
+    const double wires = air.Run(band.Run(noise.Next())) * (0.6 * Decay(t, 0.004) + Decay(t, s.noiseTau)) * 2.5;
+    b[i] = Saturate(s.toneMix * tone + wires, 1.6);
   }
   return b;
 }
 
-/// Three fast noise bursts and a short tail: a dry hand clap.
+/// Three quick noise bursts, the first the loudest, and a short tail: a dry hand clap.
 Buffer MakeClap(std::uint32_t seed) {
-  Buffer b = Silence(0.115);
+  Buffer b = Silence(0.1);
   Noise noise(seed);
-  Biquad band(Biquad::Kind::BandPass, 1400.0, 1.2);
-  Biquad air(Biquad::Kind::HighPass, 600.0, 0.7);
+  Biquad band(Biquad::Kind::BandPass, 1300.0, 1.4);
+  Biquad air(Biquad::Kind::HighPass, 700.0, 0.7);
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
-    double env = 0.0;
-    for (double at : {0.0, 0.008, 0.016}) env += Decay(t - at, 0.0035);
-    env += 0.8 * Decay(t - 0.022, 0.03);
+    const double env = Decay(t, 0.0032) + 0.8 * Decay(t - 0.006, 0.0032) + 0.7 * Decay(t - 0.012, 0.0032) +
+                       0.5 * Decay(t - 0.016, 0.02);
     b[i] = air.Run(band.Run(noise.Next())) * env * 3.0;
   }
   return b;
 }
 
-Buffer MakeTom(double startHz, double endHz, double tau, double noiseMix, std::uint32_t seed) {
-  Buffer b = Silence(0.14);
+/// A tom for the fills: a pitched skin falling in pitch, a stick click on top.
+Buffer MakeTom(double startHz, double endHz, double tau, double stick, std::uint32_t seed) {
+  Buffer b = Silence(0.12);
   Phase ph;
   Noise noise(seed);
-  Biquad band(Biquad::Kind::BandPass, startHz * 4.0, 1.0);
+  Biquad band(Biquad::Kind::BandPass, 3000.0, 1.0);
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
-    const double body = Harmonics(ph.Next(Glide(t, startHz, endHz, 0.04)), {1.0, 0.15, 0.05}) * Decay(t, tau);
-    const double skin = band.Run(noise.Next()) * Decay(t, 0.02) * noiseMix;
-    b[i] = Saturate(body + skin, 1.8);
+    const double p = ph.Next(Glide(t, startHz, endHz, 0.03));
+    const double body = (std::cos(2.0 * kPi * p) + 0.25 * Sine(2.0 * p) + 0.1 * Sine(3.0 * p)) * Punch(t, 0.004, tau);
+    const double click = band.Run(noise.Next()) * Decay(t, 0.003) * stick;
+    b[i] = Saturate(body + click, 2.2);
   }
   return b;
 }
@@ -184,7 +205,7 @@ double Metal(std::array<Phase, 6>& phases, double baseHz) {
 }
 
 Buffer MakeHat(std::uint32_t seed) {
-  Buffer b = Silence(0.05);
+  Buffer b = Silence(0.045);
   Noise noise(seed);
   std::array<Phase, 6> phases{};
   Biquad high(Biquad::Kind::HighPass, 7000.0, 0.8);
@@ -192,27 +213,28 @@ Buffer MakeHat(std::uint32_t seed) {
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
     const double x = 0.6 * noise.Next() + band.Run(Metal(phases, 540.0));
-    b[i] = high.Run(x) * Envelope(t, 0.0005, 0.011);
+    b[i] = high.Run(x) * Envelope(t, 0.0003, 0.008);
   }
   return b;
 }
 
 Buffer MakeCymbal(std::uint32_t seed) {
-  Buffer b = Silence(0.45);
+  Buffer b = Silence(0.4);
   Noise noise(seed);
   std::array<Phase, 6> phases{};
-  Biquad high(Biquad::Kind::HighPass, 5000.0, 0.7);
+  Biquad high(Biquad::Kind::HighPass, 4500.0, 0.7);
   Biquad band(Biquad::Kind::BandPass, 8000.0, 0.8);
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
     const double x = 0.5 * noise.Next() + band.Run(Metal(phases, 430.0)) * 1.5;
-    b[i] = high.Run(x) * (0.65 * Envelope(t, 0.001, 0.12) + 0.35 * Decay(t, 0.012));
+    b[i] = high.Run(x) * (0.6 * Envelope(t, 0.001, 0.08) + 0.4 * Decay(t, 0.01));
   }
   return b;
 }
 
+/// A short bass note with a pick: the title's beat and the footfall of the plainest walker.
 Buffer MakeBassTick() {
-  Buffer b = Silence(0.14);
+  Buffer b = Silence(0.11);
   Phase ph;
   Noise noise(23);
   Biquad tick(Biquad::Kind::BandPass, 2500.0, 1.5);
@@ -220,13 +242,17 @@ Buffer MakeBassTick() {
     const double t = TimeOf(i);
     // Harmonics carry the pitch on small speakers that cannot play the fundamental.
     const double tone = Harmonics(ph.Next(Glide(t, 118.0, 98.0, 0.015)), {1.0, 0.5, 0.3, 0.15}) *
-                        Envelope(t, 0.002, 0.05);
+                        Envelope(t, 0.002, 0.024);
     b[i] = Saturate(tone, 1.6) + tick.Run(noise.Next()) * Decay(t, 0.002) * 0.8;
   }
   return b;
 }
 
 // ---- blips and tones -----------------------------------------------------------------------
+//
+// Walker footfalls are four families that share nothing but shortness: a buzzy chip, a wooden
+// knock, a glassy bell and a plucked string, each in its own register. The player's moves are
+// plain sine chirps, up for vertical and down for horizontal, so they never pass for a walker.
 
 /// A short pitched blip: `wave(phase, t)` at `hz(t)`, shaped by attack and decay.
 Buffer MakeBlip(double seconds, double attack, double tau, const std::function<double(double)>& hz,
@@ -240,15 +266,40 @@ Buffer MakeBlip(double seconds, double attack, double tau, const std::function<d
   return b;
 }
 
-/// A bell-like blip: frequency modulation whose brightness falls away quickly.
+/// A pulse of one-quarter duty from its first ten harmonics (no aliasing): the buzz of old chips.
+double QuarterPulse(double ph) {
+  double v = 0.0;
+  for (int k = 1; k <= 10; ++k) v += std::sin(kPi * k / 4.0) / k * std::sin(2.0 * kPi * k * ph);
+  return v;
+}
+
+/// A wood block: three inharmonic modes, the higher ones dying first, and a dry tap.
+Buffer MakeWoodBlip(double hz, std::uint32_t seed) {
+  Buffer b = Silence(0.05);
+  std::array<Phase, 3> modes{};
+  static constexpr double kRatios[3] = {1.0, 2.76, 5.4};
+  static constexpr double kTaus[3] = {0.012, 0.006, 0.003};
+  static constexpr double kLevels[3] = {1.0, 0.5, 0.25};
+  Noise noise(seed);
+  Biquad tap(Biquad::Kind::BandPass, 4000.0, 1.0);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = TimeOf(i);
+    double v = tap.Run(noise.Next()) * Decay(t, 0.001) * 0.6;
+    for (std::size_t m = 0; m < 3; ++m) v += kLevels[m] * Sine(modes[m].Next(hz * kRatios[m])) * Decay(t, kTaus[m]);
+    b[i] = v;
+  }
+  return b;
+}
+
+/// A glassy bell: frequency modulation at an inharmonic ratio whose brightness falls away.
 Buffer MakeBellBlip(double hz) {
-  Buffer b = Silence(0.07);
+  Buffer b = Silence(0.09);
   Phase carrier;
   Phase modulator;
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
-    const double mod = Sine(modulator.Next(hz * 1.41)) * 2.5 * Decay(t, 0.015);
-    b[i] = std::sin(2.0 * kPi * carrier.Next(hz) + mod) * Envelope(t, 0.001, 0.028);
+    const double mod = Sine(modulator.Next(hz * 3.5)) * 3.0 * Decay(t, 0.012);
+    b[i] = std::sin(2.0 * kPi * carrier.Next(hz) + mod) * Envelope(t, 0.0005, 0.018);
   }
   return b;
 }
@@ -257,12 +308,12 @@ Buffer MakeBellBlip(double hz) {
 Buffer MakePluck(double hz, double seconds) {
   Buffer b = Silence(seconds);
   Phase ph;
-  Biquad lp(Biquad::Kind::LowPass, 4000.0, 0.9);
+  Biquad lp(Biquad::Kind::LowPass, 6000.0, 0.9);
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
-    lp.Tune(Glide(t, 5000.0, 700.0, 0.02), 0.9);
+    lp.Tune(Glide(t, 6000.0, 600.0, 0.015), 0.9);
     const double saw = Harmonics(ph.Next(hz), {1.0, 0.5, 0.333, 0.25, 0.2, 0.167, 0.143, 0.125});
-    b[i] = lp.Run(saw) * Envelope(t, 0.001, 0.035);
+    b[i] = lp.Run(saw) * Envelope(t, 0.0008, 0.02);
   }
   return b;
 }
@@ -271,24 +322,28 @@ struct Note {
   double at, hz, seconds, tau;
 };
 
-/// Notes of one timbre laid over each other.
+/// Notes of one timbre laid over each other; each note fades out over its last 4 ms, so one
+/// cut short does not click.
 Buffer MakeNotes(double total, const std::vector<Note>& notes, double attack,
                  const std::function<double(double, double)>& wave) {
   Buffer b = Silence(total);
+  const auto release = static_cast<std::size_t>(0.004 * kRate);
   for (const Note& n : notes) {
     Phase ph;
     const auto first = static_cast<std::size_t>(n.at * kRate);
     const auto count = static_cast<std::size_t>(n.seconds * kRate);
     for (std::size_t i = 0; i < count && first + i < b.size(); ++i) {
       const double t = TimeOf(i);
-      b[first + i] += wave(ph.Next(n.hz), t) * Envelope(t, attack, n.tau);
+      const double tail = std::min(1.0, static_cast<double>(count - i) / static_cast<double>(release));
+      b[first + i] += wave(ph.Next(n.hz), t) * Envelope(t, attack, n.tau) * tail;
     }
   }
   return b;
 }
 
+/// Two low notes falling a fourth: no, closed.
 Buffer MakeRefusal() {
-  Buffer b = MakeNotes(0.22, {{0.0, 233.1, 0.09, 0.06}, {0.095, 174.6, 0.125, 0.07}}, 0.003, [](double ph, double) {
+  Buffer b = MakeNotes(0.19, {{0.0, 233.1, 0.08, 0.035}, {0.085, 174.6, 0.105, 0.04}}, 0.002, [](double ph, double) {
     return Harmonics(ph, {1.0, 0.5, 0.33, 0.2, 0.1});
   });
   Biquad lp(Biquad::Kind::LowPass, 1600.0, 0.7);
@@ -310,10 +365,11 @@ Buffer MakeHit(std::uint32_t seed) {
   return b;
 }
 
+/// Four notes up a major chord, the last ringing: something good was picked up.
 Buffer MakePickup() {
   return MakeNotes(0.4,
                    {{0.0, 1046.5, 0.06, 0.04}, {0.045, 1318.5, 0.06, 0.04}, {0.09, 1568.0, 0.06, 0.04},
-                    {0.135, 2093.0, 0.26, 0.09}},
+                    {0.135, 2093.0, 0.26, 0.07}},
                    0.001, [](double ph, double) { return 0.7 * Triangle(ph) + 0.3 * SoftSquare(ph, 3.0); });
 }
 
@@ -439,42 +495,45 @@ const std::vector<VoiceLine>& VoiceLines() {
 
 std::vector<audio::Cue> SynthesizeCues(const std::map<int, audio::WavAudio>& recordings) {
   auto blip = [](double seconds, double tau, std::function<double(double)> hz, std::function<double(double, double)> wave) {
-    return MakeBlip(seconds, 0.001, tau, hz, wave);
+    return MakeBlip(seconds, 0.0008, tau, hz, wave);
   };
-  // Drums: attack left sharp, every hit well under 150 ms so sixteenths at 200+ BPM stay apart.
+  // Drums, a pair of kick and snare for each bar of the four-bar cycle, each pair its own kit:
+  // the first bar round and soft (7, 8: deep kick, clap), the second a plain rock kit (0, 1),
+  // the third and fourth hard and tight (4, 6: driven kick, high snare), the fourth closing on
+  // a high and a low tom (3, 5). All at most 120 ms and at full strength from the first sample.
   std::vector<audio::Cue> cues;
-  cues.push_back(Finish(0, MakeKick({160, 50, 0.03, 0.045, 0.5, 1.4, 0.12}, 1), 0.12, 0.0, 0.01));
-  cues.push_back(Finish(1, MakeSnare({190, 0.03, 3000, 0.9, 0.045, 0.8, 0.11}, 2), 0.12, 0.0, 0.01));
+  cues.push_back(Finish(0, MakeKick({200, 55, 0.02, 0.008, 0.026, 0.5, 3500, 2.0, 0.1}, 1), 0.12, 0.0, 0.008));
+  cues.push_back(Finish(1, MakeSnare({185, 0.02, 3200, 0.8, 0.024, 0.9, 0.11}, 2), 0.12, 0.0, 0.008));
   cues.push_back({});  // voice, below
-  cues.push_back(Finish(3, MakeTom(280, 190, 0.07, 0.4, 3), 0.12, 0.0, 0.015));
-  cues.push_back(Finish(4, MakeKick({210, 55, 0.025, 0.04, 0.9, 2.2, 0.11}, 4), 0.12, 0.0, 0.01));
-  cues.push_back(Finish(5, MakeTom(170, 110, 0.08, 0.6, 5), 0.12, 0.0, 0.015));
-  cues.push_back(Finish(6, MakeSnare({250, 0.02, 4500, 1.2, 0.032, 0.5, 0.09}, 6), 0.12, 0.0, 0.01));
-  cues.push_back(Finish(7, MakeKick({130, 45, 0.035, 0.05, 0.3, 1.2, 0.13}, 7), 0.12, 0.0, 0.01));
-  cues.push_back(Finish(8, MakeClap(8), 0.11, 0.0, 0.01));
+  cues.push_back(Finish(3, MakeTom(300, 210, 0.03, 0.5, 3), 0.12, 0.0, 0.01));
+  cues.push_back(Finish(4, MakeKick({300, 60, 0.012, 0.01, 0.022, 0.9, 5000, 3.5, 0.09}, 4), 0.12, 0.0, 0.008));
+  cues.push_back(Finish(5, MakeTom(180, 120, 0.036, 0.5, 5), 0.12, 0.0, 0.01));
+  cues.push_back(Finish(6, MakeSnare({320, 0.01, 6000, 1.2, 0.014, 0.6, 0.08}, 6), 0.12, 0.0, 0.008));
+  cues.push_back(Finish(7, MakeKick({150, 48, 0.03, 0.006, 0.03, 0.35, 2500, 1.5, 0.11}, 7), 0.12, 0.0, 0.008));
+  cues.push_back(Finish(8, MakeClap(8), 0.11, 0.0, 0.008));
   cues.push_back(Finish(9, MakeHit(9), 0.11, 0.0, 0.02));
   for (int voice = 10; voice <= 14; ++voice) cues.push_back({});
   cues.push_back(Finish(15, MakeMilestone(15), 0.1, 0.002, 0.08));
   cues.push_back(Finish(16, MakePickup(), 0.09, 0.0, 0.03));
-  // Walker steps: four timbres at four pitches, so each enemy kind has its own footfall.
-  cues.push_back(Finish(17, blip(0.07, 0.025, [](double) { return 784.0; }, [](double ph, double) { return SoftSquare(ph, 3.0); }),
-                        0.07, 0.001, 0.01));
+  // Walker footfalls: kind 4 the chip (B5), kind 9 the cymbal, kinds 3 and 8 the low tone,
+  // kind 5 the wood block (G5), kind 10 the bell (E6), kinds 2 and 7 the hat, kind 1 the bass
+  // tick, kind 6 the string (G4).
+  cues.push_back(Finish(17, blip(0.055, 0.014, [](double) { return 987.8; }, [](double ph, double) { return QuarterPulse(ph); }),
+                        0.07, 0.0005, 0.008));
   cues.push_back(Finish(18, MakeCymbal(18), 0.08, 0.0, 0.05));
-  cues.push_back(Finish(19, MakeRefusal(), 0.09, 0.0, 0.02));
-  cues.push_back(Finish(20, blip(0.07, 0.03, [](double t) { return Glide(t, 523.25, 600.0, 0.02); },
-                                 [](double ph, double) { return Triangle(ph); }),
-                        0.08, 0.001, 0.01));
-  cues.push_back(Finish(21, MakeBellBlip(1046.5), 0.07, 0.001, 0.01));
+  cues.push_back(Finish(19, MakeRefusal(), 0.09, 0.0, 0.01));
+  cues.push_back(Finish(20, MakeWoodBlip(784.0, 20), 0.08, 0.0, 0.008));
+  cues.push_back(Finish(21, MakeBellBlip(1318.5), 0.07, 0.0005, 0.01));
   cues.push_back(Finish(22, MakeHat(22), 0.09, 0.0, 0.005));
-  cues.push_back(Finish(23, MakeBassTick(), 0.12, 0.0, 0.015));
-  cues.push_back(Finish(24, MakePluck(392.0, 0.08), 0.08, 0.0, 0.01));
-  // Moves: up/down rises, left/right falls, so the two directions sound apart.
-  cues.push_back(Finish(25, blip(0.06, 0.03, [](double t) { return 600.0 + 350.0 * std::min(1.0, t / 0.04); },
-                                 [](double ph, double) { return Harmonics(ph, {1.0, 0.2}); }),
-                        0.07, 0.002, 0.01));
-  cues.push_back(Finish(26, blip(0.06, 0.03, [](double t) { return Glide(t, 880.0, 620.0, 0.015); },
-                                 [](double ph, double) { return SoftSquare(ph, 1.5); }),
-                        0.07, 0.002, 0.01));
+  cues.push_back(Finish(23, MakeBassTick(), 0.12, 0.0, 0.01));
+  cues.push_back(Finish(24, MakePluck(392.0, 0.09), 0.08, 0.0, 0.01));
+  // Moves: up and down rise an octave, left and right fall a fifth.
+  cues.push_back(Finish(25, blip(0.05, 0.014, [](double t) { return Glide(t, 700.0, 1400.0, 0.012); },
+                                 [](double ph, double) { return Harmonics(ph, {1.0, 0.15}); }),
+                        0.07, 0.002, 0.008));
+  cues.push_back(Finish(26, blip(0.05, 0.014, [](double t) { return Glide(t, 1400.0, 933.0, 0.012); },
+                                 [](double ph, double) { return Harmonics(ph, {1.0, 0.15}); }),
+                        0.07, 0.002, 0.008));
 
   for (const VoiceLine& line : VoiceLines()) {
     auto it = recordings.find(line.cue);
