@@ -1,20 +1,29 @@
-// Are the drums evenly spaced? 64 bars of a run started at 120 are rendered to a WAV file, as
-// `zoki --headless --audio-out` renders them, with frame times drawn at random between 1/75 s
-// and 1/45 s, once with step cues placed on their steps' own time (step timing on) and once
-// played when the frame notices the step (off). The bank is one in which only the drum cues
-// sound, each a single-sample click, so every drum onset is exact to the sample.
+// Are the drums evenly spaced? 64 bars of a run started at 120 are rendered to a WAV file with
+// frame times drawn at random between 1/75 s and 1/45 s, once with step cues placed on their
+// steps' own time (step timing on) and once played when the frame notices the step (off).
+// The run is played here on the Runtime that `zoki --headless --audio-out` stands on, with the
+// figure made untouchable so that it lasts the 64 bars (a script's figure is caught within a
+// few bars); up to that point a script of the same frames gives the same samples.
+//
+// Only the drum cues sound (walkers, moves and voices are silenced), from one of two banks:
+//   clicks  each drum a single-sample click, so every onset is exact to the sample;
+//   drums   the shipped bank's drums, found by an energy threshold: a check that they start
+//           cleanly. A drum that swelled in would be found some samples into its sound, and
+//           the gaps between different drums would show the difference.
 //
 // Within a bar the eight hits are two steps apart: 30 / BPM seconds, BPM = 121 + bar index.
-// Counters, per setting:
+// Counters, per row:
 //   worst_smp, worst_ms  worst deviation of a gap between consecutive hits in a bar from that
 //   mean_smp             mean absolute deviation over all those gaps
-//   barline_smp          worst deviation of the gap from a bar's last hit to the next bar's
-//                        first from two steps; the clock drops the part of the frame past the
-//                        bar line on purpose, so this one is up to a frame in either setting
+//   barline_smp          worst deviation from two steps of the gap between a bar's last hit
+//                        and the next bar's first. The clock drops the part of the frame past
+//                        each bar line, so a bar lasts up to a frame more than 16 steps; that
+//                        extra shows in one gap a bar, this one or the bar's first.
 // Goal: worst_smp <= 1 with step timing on (the onsets are whole samples); about a frame
 // (700..1100 samples) with it off.
 //
 //   zoki_bench --benchmark_filter=DrumTiming --benchmark_counters_tabular=true
+// The arguments of each row: step_timing 1 (on) or 0 (off), bank 0 (clicks) or 1 (drums).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -44,6 +53,10 @@ constexpr double kRate = 48000.0;
 constexpr int kDrumCues[] = {0, 1, 3, 4, 5, 6, 7, 8};
 constexpr std::int16_t kClick = 16000;
 
+enum class BankKind { Clicks, Drums };
+
+bool IsDrum(int cue) { return std::find(std::begin(kDrumCues), std::end(kDrumCues), cue) != std::end(kDrumCues); }
+
 /// A scratch folder for the bank, the WAV files and the preference store, removed afterwards.
 struct Scratch {
   fs::path dir = fs::temp_directory_path() / ("zoki-drum-timing-" + std::to_string(::getpid()));
@@ -54,14 +67,31 @@ struct Scratch {
   }
 };
 
-/// Drums click, everything else (walkers, voices, moves) is silent.
-bool WriteClickBank(const std::string& path, std::string& error) {
+/// Only the drums sound: as clicks, or as the shipped bank has them.
+bool WriteDrumBank(BankKind kind, const std::string& path, std::string& error) {
+  std::vector<Cue> shipped;
+  if (kind == BankKind::Drums) {
+    const zoki::audio::LoadResult bank = zoki::audio::LoadBankFile(std::string(ZOKI_BENCH_ASSET_DIR) + "/CueSheet_0.acb");
+    if (!bank) {
+      error = bank.error;
+      return false;
+    }
+    shipped.assign(bank.bank->Cues().begin(), bank.bank->Cues().end());
+  }
   std::vector<Cue> cues;
   for (int n = 0; n < 27; ++n) {
     Cue cue;
     cue.number = n;
-    const bool drum = std::find(std::begin(kDrumCues), std::end(kDrumCues), n) != std::end(kDrumCues);
-    cue.samples = {drum ? kClick : std::int16_t{0}, 0};
+    cue.samples = {0, 0};
+    if (IsDrum(n) && kind == BankKind::Clicks) cue.samples = {kClick, 0};
+    if (IsDrum(n) && kind == BankKind::Drums) {
+      const auto found = std::find_if(shipped.begin(), shipped.end(), [n](const Cue& c) { return c.number == n; });
+      if (found == shipped.end()) {
+        error = "the shipped bank has no cue " + std::to_string(n);
+        return false;
+      }
+      cue = *found;
+    }
     cues.push_back(std::move(cue));
   }
   zoki::audio::LoadResult bank = zoki::audio::Bank::Make(std::move(cues));
@@ -128,16 +158,24 @@ bool RenderRun(const Scratch& scratch, const std::string& bankPath, const std::s
   return true;
 }
 
-/// Output frames (left channel) at which a click starts.
+/// Output frames (left channel) at which a hit starts: the first frame above a tenth of the
+/// loudest, once the sound has stayed below that for 30 ms. Hits are at least 160 ms apart and
+/// every drum has died away well before that. For clicks this is the click itself.
 std::vector<std::int64_t> Onsets(const zoki::audio::WavAudio& wav) {
-  std::vector<std::int64_t> onsets;
   const auto channels = static_cast<std::size_t>(wav.channels);
-  constexpr float kThreshold = 0.01f;  // a click at the default volume 0.3 is about 0.15
-  bool inClick = false;
+  float loudest = 0.0f;
+  for (std::size_t f = 0; f < wav.Frames(); ++f) loudest = std::max(loudest, std::abs(wav.samples[f * channels]));
+  const float threshold = 0.1f * loudest;
+  constexpr std::int64_t kQuiet = 1440;
+  std::vector<std::int64_t> onsets;
+  std::int64_t quietFor = kQuiet;
   for (std::size_t f = 0; f < wav.Frames(); ++f) {
-    const bool loud = std::abs(wav.samples[f * channels]) > kThreshold;
-    if (loud && !inClick) onsets.push_back(static_cast<std::int64_t>(f));
-    inClick = loud;
+    if (std::abs(wav.samples[f * channels]) <= threshold) {
+      ++quietFor;
+      continue;
+    }
+    if (quietFor >= kQuiet) onsets.push_back(static_cast<std::int64_t>(f));
+    quietFor = 0;
   }
   return onsets;
 }
@@ -177,12 +215,13 @@ bool Measure(const std::vector<std::int64_t>& onsets, Spacing& out, std::string&
 
 void BM_DrumTiming(benchmark::State& state) {
   const bool stepTiming = state.range(0) != 0;
+  const BankKind kind = state.range(1) != 0 ? BankKind::Drums : BankKind::Clicks;
   Scratch scratch;
-  const std::string bankPath = (scratch.dir / "clicks.acb").string();
+  const std::string bankPath = (scratch.dir / "drums.acb").string();
   const std::string wavPath = (scratch.dir / "run.wav").string();
   std::string error;
-  if (!WriteClickBank(bankPath, error)) {
-    state.SkipWithError(("click bank: " + error).c_str());
+  if (!WriteDrumBank(kind, bankPath, error)) {
+    state.SkipWithError(("drum bank: " + error).c_str());
     return;
   }
   Spacing spacing;
@@ -207,6 +246,13 @@ void BM_DrumTiming(benchmark::State& state) {
   state.counters["mean_smp"] = spacing.mean;
   state.counters["barline_smp"] = spacing.barLine;
 }
-BENCHMARK(BM_DrumTiming)->ArgName("step_timing")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrumTiming)
+    ->ArgNames({"step_timing", "bank"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
