@@ -219,7 +219,7 @@ Buffer MakeHat(std::uint32_t seed) {
 }
 
 Buffer MakeCymbal(std::uint32_t seed) {
-  Buffer b = Silence(0.4);
+  Buffer b = Silence(0.32);
   Noise noise(seed);
   std::array<Phase, 6> phases{};
   Biquad high(Biquad::Kind::HighPass, 4500.0, 0.7);
@@ -227,7 +227,7 @@ Buffer MakeCymbal(std::uint32_t seed) {
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
     const double x = 0.5 * noise.Next() + band.Run(Metal(phases, 430.0)) * 1.5;
-    b[i] = high.Run(x) * (0.6 * Envelope(t, 0.001, 0.08) + 0.4 * Decay(t, 0.01));
+    b[i] = high.Run(x) * (0.6 * Envelope(t, 0.001, 0.06) + 0.4 * Decay(t, 0.01));
   }
   return b;
 }
@@ -343,7 +343,7 @@ Buffer MakeNotes(double total, const std::vector<Note>& notes, double attack,
 
 /// Two low notes falling a fourth: no, closed.
 Buffer MakeRefusal() {
-  Buffer b = MakeNotes(0.19, {{0.0, 233.1, 0.08, 0.035}, {0.085, 174.6, 0.105, 0.04}}, 0.002, [](double ph, double) {
+  Buffer b = MakeNotes(0.15, {{0.0, 233.1, 0.065, 0.03}, {0.068, 174.6, 0.082, 0.032}}, 0.002, [](double ph, double) {
     return Harmonics(ph, {1.0, 0.5, 0.33, 0.2, 0.1});
   });
   Biquad lp(Biquad::Kind::LowPass, 1600.0, 0.7);
