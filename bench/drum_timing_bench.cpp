@@ -69,14 +69,13 @@ struct Scratch {
 
 /// Only the drums sound: as clicks, or as the shipped bank has them.
 bool WriteDrumBank(BankKind kind, const std::string& path, std::string& error) {
-  std::vector<Cue> shipped;
+  zoki::audio::LoadResult shipped;
   if (kind == BankKind::Drums) {
-    const zoki::audio::LoadResult bank = zoki::audio::LoadBankFile(std::string(ZOKI_BENCH_ASSET_DIR) + "/CueSheet_0.acb");
-    if (!bank) {
-      error = bank.error;
+    shipped = zoki::audio::LoadBankFile(std::string(ZOKI_BENCH_ASSET_DIR) + "/CueSheet_0.acb");
+    if (!shipped) {
+      error = shipped.error;
       return false;
     }
-    shipped.assign(bank.bank->Cues().begin(), bank.bank->Cues().end());
   }
   std::vector<Cue> cues;
   for (int n = 0; n < 27; ++n) {
@@ -85,8 +84,8 @@ bool WriteDrumBank(BankKind kind, const std::string& path, std::string& error) {
     cue.samples = {0, 0};
     if (IsDrum(n) && kind == BankKind::Clicks) cue.samples = {kClick, 0};
     if (IsDrum(n) && kind == BankKind::Drums) {
-      const auto found = std::find_if(shipped.begin(), shipped.end(), [n](const Cue& c) { return c.number == n; });
-      if (found == shipped.end()) {
+      const Cue* found = shipped.bank->Find(n);
+      if (!found) {
         error = "the shipped bank has no cue " + std::to_string(n);
         return false;
       }
