@@ -106,19 +106,27 @@ TEST_F(SoakTest, TwoHundredAutoplayedRunsKeepTheBoardConsistent) {
   ASSERT_TRUE(engine.LoadSceneNow(kGameSceneName));
 
   BotConfig config;
-  config.blunderChance = 0.02;  // now and then a careless step, so that runs end
+  config.blunderChance = 0.035;  // now and then a careless step, so that runs end
   config.seed = 99;
   AutoPlayer player(engine, config, kBarCap);
   BoardAudit audit;
   int runs = 0;
   long long bars = 0;
   long long frames = 0;
+  int pickups = 0;
+  int returns = 0;
+  std::int32_t guitarTaken = 0;
   std::map<int, int> capped;
   while (runs < kRuns) {
     player.BeforeFrame();
     engine.RunFrame(kDt);
     ++frames;
     if (engine.time.frameCount == 0) audit.NewScene();  // the retry's reload just happened
+    pickups += CountCue(16);
+    cues.clear();
+    const std::int32_t taken = gm().GuitarScript->HitFlag;
+    if (engine.time.frameCount > 0 && guitarTaken == 1 && taken == 0) ++returns;
+    guitarTaken = taken;
     const std::string broken = audit.Check(*engine.activeScene());
     ASSERT_TRUE(broken.empty()) << "run " << runs + 1 << ", frame " << engine.time.frameCount << ": " << broken;
     if (const std::optional<RunRecord> r = player.AfterFrame()) {
@@ -130,8 +138,9 @@ TEST_F(SoakTest, TwoHundredAutoplayedRunsKeepTheBoardConsistent) {
     }
     ASSERT_LT(player.framesInPhase(), 60u * 60u * 10u) << "run " << runs + 1 << " is stuck";
   }
-  std::printf("[ soak     ] %d runs, %lld bars, %lld frames; runs that reached %d bars by difficulty: %d %d %d\n", runs, bars,
-              frames, kBarCap, capped[0], capped[1], capped[2]);
+  std::printf("[ soak     ] %d runs, %lld bars, %lld frames, %d guitars taken and %d back; runs that reached %d bars by difficulty: %d %d %d\n",
+              runs, bars, frames, pickups, returns, kBarCap, capped[0], capped[1], capped[2]);
+  EXPECT_GT(returns, 0) << "no run lasted long enough to see the guitar come back";
 }
 
 }  // namespace
