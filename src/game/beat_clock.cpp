@@ -58,7 +58,7 @@ void GameManager::DrumCue(char which) {
   const std::int32_t variant = Score % 4;
   if (variant < 0) return;  // a negative score, which the game never makes, plays no drum
   const std::int32_t* table = which == 'A' ? kDrumA : which == 'B' ? kDrumB : which == 'C' ? kDrumC : kDrumD;
-  SoundManagerScript->SEPlayOnStep(table[variant], stepLateness_);
+  SoundManagerScript->SEPlayOnStep(table[variant], StepLateness());
 }
 
 void GameManager::BeatClock(float dt) {
@@ -76,8 +76,12 @@ void GameManager::BeatClock(float dt) {
     const bool inWindow = CurrentBeat >= lo && (CurrentBeat < lo + 1.0f || (step == 15 && CurrentBeat <= 16.0f));
     if (!inWindow || NowBeatFlag != step + 1) continue;
     NowBeatFlag = step == 15 ? 1 : step + 2;
-    // How far this frame has run past the step's own start, for the sound's placement.
-    stepLateness_ = static_cast<double>(CurrentBeat - lo) * 15.0 / static_cast<double>(bpmBefore);
+    // Where the step's own start lies on the clock, for the sound's placement: this frame has
+    // run past it by the part of the step already gone. The bar's time restarts at the frame
+    // that handles step 0, so step 0 is placed there; the part of the frame dropped at the bar
+    // line falls between bars, as the game's own timing has it.
+    const double late = step == 0 ? 0.0 : static_cast<double>(CurrentBeat - lo) * 15.0 / static_cast<double>(bpmBefore);
+    stepStart_ = engine().time.time - late;
     switch (step) {
       case 0:
         BarStart();
@@ -87,7 +91,7 @@ void GameManager::BeatClock(float dt) {
         DrumCue('A');
         break;
       case 8:
-        if (BPM == 150.0f) SoundManagerScript->SEPlayOnStep(2, stepLateness_);
+        if (BPM == 150.0f) SoundManagerScript->SEPlayOnStep(2, StepLateness());
         DrumCue('A');
         break;
       case 2:

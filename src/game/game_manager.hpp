@@ -224,9 +224,10 @@ class GameManager final : public Behaviour<GameManager> {
   void TileFlash(std::int32_t i, std::int32_t j);
   Routine TileFlashIE(std::int32_t ColorNumber, std::int32_t TargetNumber);
 
-  /// How far into the step the frame that handled the latest step had already run, in seconds.
-  /// The sound player starts step cues that much earlier, so they land on the step's own time.
-  double StepLateness() const { return stepLateness_; }
+  /// How long ago, in seconds, the latest step began by the sound's clock. The sound player
+  /// starts step cues that much earlier, so they land on the step's own time, also when a walker
+  /// plays its step a frame after the clock handled it.
+  double StepLateness() const { return engine().time.time - stepStart_; }
 
  private:
   void TitleRhythm(float dt);
@@ -248,7 +249,7 @@ class GameManager final : public Behaviour<GameManager> {
   void OpenLink(const std::string& url);
   void PlayOneOf(std::initializer_list<std::int32_t> cues);
 
-  double stepLateness_ = 0.0;
+  double stepStart_ = 0.0;
 };
 
 /// The label text of a high score: "HIGHSCORE\n" and the number.

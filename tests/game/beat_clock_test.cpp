@@ -168,5 +168,20 @@ TEST_F(BeatClockTest, AFrameThatSkipsAWholeStepWindowStallsTheLadderForABar) {
   EXPECT_EQ(gm().BPM, 120.0f);
 }
 
+TEST_F(BeatClockTest, StepCuesArePlacedOnTheBarsOwnGrid) {
+  gm().NowBeatFlag = 1;
+  engine.RunFrame(0.02f);  // step 0: the bar's time starts at this frame
+  ASSERT_EQ(gm().NowBeatFlag, 2);
+  EXPECT_DOUBLE_EQ(gm().StepLateness(), 0.0);
+  engine.RunFrame(0.13f);  // step 1 (from 0.124 s at 121)
+  engine.RunFrame(0.13f);  // into step 2, which began at 2 × 15 / 121 s of the bar's time
+  ASSERT_EQ(gm().NowBeatFlag, 4);
+  const double stepStart = 2.0 * 15.0 / 121.0;
+  EXPECT_NEAR(gm().StepLateness(), 0.26 - stepStart, 1e-6);
+  // A walker that plays this step a frame later reaches back by that frame too.
+  engine.RunFrame(0.01f);
+  EXPECT_NEAR(gm().StepLateness(), 0.27 - stepStart, 1e-6);
+}
+
 }  // namespace
 }  // namespace zoki::testing

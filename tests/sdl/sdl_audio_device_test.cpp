@@ -29,7 +29,7 @@ TEST(SdlAudioDeviceTest, CallbackRendersAndTheClockLinesUpWithTheStream) {
   auto device = SdlAudioDevice::Open(mixer, engine, 256, 1.0 / 60.0, error);
   ASSERT_NE(device, nullptr) << error;
   EXPECT_EQ(device->bufferFrames(), 256);
-  EXPECT_EQ(device->latencyFrames(), 2 * 256 + 800);
+  EXPECT_EQ(device->latencyFrames(), 2 * 256 + 2 * 800);
 
   // A clock that starts late: its origin must be set from the stream, not assumed.
   const double clockStart = 7.0;

@@ -41,7 +41,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(audio::Mixer& mixer, audio:
   }
   self->bufferFrames_ = have.samples;
   self->latencyFrames_ = static_cast<std::int64_t>(have.samples) * kLatencyBuffers +
-                         static_cast<std::int64_t>(std::ceil(std::clamp(frameSeconds, 0.0, 0.05) * have.freq));
+                         2 * static_cast<std::int64_t>(std::ceil(std::clamp(frameSeconds, 0.0, 0.05) * have.freq));
   self->counterRate_ = static_cast<double>(SDL_GetPerformanceFrequency());
   engine.SetLatencyFrames(self->latencyFrames());
   SDL_PauseAudioDevice(self->device_, 0);

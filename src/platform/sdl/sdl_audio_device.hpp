@@ -28,8 +28,9 @@ class SdlAudioDevice final : public audio::AudioDevice {
   static int BufferFramesFromEnvironment(int fallback = kDefaultBufferFrames);
 
   /// Opens the default output with `bufferFrames` frames a callback and sets the engine's
-  /// latency: two buffers, plus one frame of `frameSeconds`, because a cue on a beat step may be
-  /// placed up to one frame before the clock (the step fell inside the frame). Null, with `error`
+  /// latency: two buffers, plus two frames of `frameSeconds`, because a cue on a beat step may be
+  /// placed up to two frames before the clock (the step fell inside a frame, and a walker may play
+  /// its step in the frame after). Null, with `error`
   /// set, when there is no device (the caller goes on with the null device). SDL's audio
   /// subsystem must be up.
   static std::unique_ptr<SdlAudioDevice> Open(audio::Mixer& mixer, audio::AudioEngine& engine, int bufferFrames,
