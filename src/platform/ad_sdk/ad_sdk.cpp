@@ -192,14 +192,18 @@ std::vector<AdInfo> AdSdk::Adverts() const {
 }
 
 void AdSdk::Tick(double now) {
-  {
+  const double target = std::max(now, now_);
+  // The provider is idle between ticks, so the frame thread may look at its timers: with none
+  // due there is nothing to hand over, and most frames cost no thread switch.
+  const bool due = std::any_of(timers_.begin(), timers_.end(), [target](const Timer& t) { return t.due <= target + 1e-9; });
+  if (due) {
     std::unique_lock lock(mutex_);
-    target_ = std::max(now, now_);
+    target_ = target;
     work_ = true;
     wake_.notify_one();
     done_.wait(lock, [this] { return !work_; });
   }
-  now_ = target_;
+  now_ = target;
   std::vector<std::function<void()>> ready;
   ready.swap(frameQueue_);
   for (auto& fn : ready) fn();
