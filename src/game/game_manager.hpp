@@ -245,6 +245,7 @@ class GameManager final : public Behaviour<GameManager> {
   void ApplyHandLayout(std::int32_t layout);
   void SelectDifficulty(std::int32_t d);
   void SelectTempo(std::int32_t tempo);
+  void PushGuardedDifficulty(std::int32_t d, std::int32_t state, std::int32_t code);
   void PushGuardedTempo(std::int32_t tempo, const std::int32_t (&states)[3], const std::int32_t (&codes)[3]);
   void OpenLink(const std::string& url);
   void PlayOneOf(std::initializer_list<std::int32_t> cues);

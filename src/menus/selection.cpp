@@ -35,12 +35,13 @@ void GameManager::SelectDifficulty(std::int32_t d) {
   LockCheck();
 }
 
-void GameManager::EasyPush() {
-  if (Lock_Easy == 2) {
-    SelectDifficulty(0);
-  } else if (Lock_Easy == 1) {
+// Easy and Hard: open selects, unlockable offers the advert with its code, locked refuses.
+void GameManager::PushGuardedDifficulty(std::int32_t d, std::int32_t state, std::int32_t code) {
+  if (state == 2) {
+    SelectDifficulty(d);
+  } else if (state == 1) {
     SoundManagerScript->SEPlay(18);
-    RewardNumber = 1;
+    RewardNumber = code;
     RewardAsk();
     LockCheck();
   } else {
@@ -48,26 +49,15 @@ void GameManager::EasyPush() {
     LockCheck();
   }
 }
+
+void GameManager::EasyPush() { PushGuardedDifficulty(0, Lock_Easy, 1); }
+void GameManager::HardPush() { PushGuardedDifficulty(2, Lock_Hard, 2); }
 
 void GameManager::NormalPush() {
   // Normal is always open (start-up sees to it), and it has no advert offer.
   if (Lock_Normal == 2) {
     SelectDifficulty(1);
   } else {
-    LockCheck();
-  }
-}
-
-void GameManager::HardPush() {
-  if (Lock_Hard == 2) {
-    SelectDifficulty(2);
-  } else if (Lock_Hard == 1) {
-    SoundManagerScript->SEPlay(18);
-    RewardNumber = 2;
-    RewardAsk();
-    LockCheck();
-  } else {
-    SoundManagerScript->SEPlay(19);
     LockCheck();
   }
 }
