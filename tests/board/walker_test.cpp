@@ -82,7 +82,7 @@ TEST_F(WalkerTest, EveryKindEntersStepsAndIsSpentOnItsPattern) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", first sixteenth " << c.first);
-    const KindSpec& want = kKinds[c.kind - 1];
+    const KindSpec& kind = kKinds[c.kind - 1];
     const std::int32_t lane = (c.kind - 1) % 5 + 1;
     StartEmptyRun();
     RunToFlag(c.first + 2, kFine);
@@ -100,7 +100,7 @@ TEST_F(WalkerTest, EveryKindEntersStepsAndIsSpentOnItsPattern) {
     for (int frame = 0; frame < 240 * 10 && !seen.spent; ++frame) {
       const std::size_t cuesBefore = cues.size();
       Frame(kFine);
-      for (std::size_t i = cuesBefore; i < cues.size(); ++i) seen.cueCount += cues[i].cue == want.cue ? 1 : 0;
+      for (std::size_t i = cuesBefore; i < cues.size(); ++i) seen.cueCount += cues[i].cue == kind.cue ? 1 : 0;
       const Beat now{Bar(startBpm), gm().NowBeatFlag - 2};
       Enemy* e = WalkerByOrder(id);
       if (!e) {
@@ -125,7 +125,7 @@ TEST_F(WalkerTest, EveryKindEntersStepsAndIsSpentOnItsPattern) {
         lastPos = e->EnemyPosition;
         EXPECT_EQ(Alpha(*e->MyImage), 255);
         const Image& cell = CellImage(e->EnemyPosition);
-        const int* rgb = kFlashRgb[want.flashColour - 1];
+        const int* rgb = kFlashRgb[kind.flashColour - 1];
         EXPECT_EQ(cell.color, Color32(rgb[0], rgb[1], rgb[2], 215)) << "flash on cell " << e->EnemyPosition;
         fades.push_back({engine.time.frameCount + 20, e->EnemyPosition});
       }
@@ -135,7 +135,7 @@ TEST_F(WalkerTest, EveryKindEntersStepsAndIsSpentOnItsPattern) {
       EXPECT_NEAR(at.y, want.y, 1e-4f);
     }
 
-    const std::vector<Beat> expected = ExpectedMoves(want, c.first);
+    const std::vector<Beat> expected = ExpectedMoves(kind, c.first);
     EXPECT_EQ(seen.moves, expected);
     std::vector<std::int32_t> cells;
     for (std::int32_t n = 0; n < 8; ++n) cells.push_back(board::EntryCell(lane) + n);
