@@ -15,6 +15,12 @@ void Guitar::Start() {
 
 void Guitar::Update() {
   GameManager* gm = GameManagerScript;
+  // The bar end that brings the guitar back runs earlier in the same frame (the game manager
+  // updates first); the guitar is in play from the next frame on, also for a figure already
+  // standing on its cell.
+  const bool returnedThisFrame = seenTaken_ && HitFlag == 0;
+  seenTaken_ = HitFlag != 0;
+  if (returnedThisFrame) return;
   if (!gm || gm->ZokiPosition != board::kGuitarCell || HitFlag != 0) return;
   // Every walker goes, also those still waiting unseen at the spawn point.
   for (GameObject* walker : scene().FindGameObjectsWithTag("Enemy")) {

@@ -26,6 +26,9 @@ class Guitar final : public Behaviour<Guitar> {
   std::int32_t HitFlag = 0;
   GameManager* GameManagerScript = nullptr;
   Image* MyImage = nullptr;
+
+ private:
+  bool seenTaken_ = false;  // HitFlag as this component saw it last frame
 };
 
 }  // namespace zoki

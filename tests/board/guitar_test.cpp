@@ -116,9 +116,13 @@ TEST_F(GuitarTest, TakenAt137ItReturnsAtTheEndOfTheBarAt157) {
     EXPECT_EQ(CountCue(16), 1) << "staying on the cell takes nothing more";
     RunToFlag(1);
     ASSERT_EQ(gm().BPM, 157.0f);
+    // Back in the frame of the bar end, shown, and in play from the next frame.
+    EXPECT_EQ(guitar().HitFlag, 0);
+    EXPECT_EQ(Alpha(*guitar().MyImage), 255);
+    EXPECT_EQ(CountCue(16), 1);
     Frame();
     if (stay) {
-      // Back and taken again at once: the figure never left.
+      // Taken again in the next frame: the figure never left.
       EXPECT_EQ(CountCue(16), 2);
       EXPECT_EQ(guitar().HitFlag, 1);
       EXPECT_EQ(gm().GuitarGetBPM, 177);
