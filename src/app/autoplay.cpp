@@ -1,9 +1,6 @@
 #include "app/autoplay.hpp"
 
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
 
 #include "app/bot.hpp"
 #include "app/runtime.hpp"
@@ -23,22 +20,15 @@ constexpr std::uint64_t kStuckFrames = 60 * 60;
 
 int RunAutoplay(const Options& o, const std::string& argv0) {
   RuntimeConfig config = ConfigFromOptions(o, argv0);
-  // Removed when autoplay ends, after the runtime that uses it.
-  struct Scratch {
-    std::string path;
-    ~Scratch() {
-      std::error_code ec;
-      if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-  } scratch;
+  // The bot's scores are not the player's: without --data-dir it plays on a scratch store,
+  // removed when autoplay ends (after the runtime that uses it).
+  ScratchDataDir scratch;
   if (o.dataDir.empty()) {
-    // The bot's scores are not the player's: without --data-dir it plays on a scratch store.
-    std::string pattern = (std::filesystem::temp_directory_path() / "zoki-autoplay-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::fputs("zoki: cannot make a scratch data folder for autoplay; give one with --data-dir\n", stderr);
+    config.dataDir = scratch.Make();
+    if (config.dataDir.empty()) {
+      std::fputs("zoki: give autoplay a data folder with --data-dir\n", stderr);
       return 2;
     }
-    scratch.path = config.dataDir = pattern;
   }
   Runtime runtime(config);
 

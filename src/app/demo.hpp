@@ -10,7 +10,6 @@ call TitleClick
 frame 0.0166667 90
 call StartFunction
 frame 0.0166667 600
-print
 )";
 
 }  // namespace zoki

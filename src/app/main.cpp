@@ -17,7 +17,10 @@
 namespace {
 
 int RunHeadless(const zoki::Options& o, const std::string& argv0) {
-  const zoki::RuntimeConfig config = zoki::ConfigFromOptions(o, argv0);
+  zoki::RuntimeConfig config = zoki::ConfigFromOptions(o, argv0);
+  // The demo's run is not the player's: without --data-dir it plays on a scratch store.
+  zoki::ScratchDataDir scratch;
+  if (o.demo && o.dataDir.empty() && !scratch.Make().empty()) config.dataDir = scratch.Make();
   zoki::Runtime runtime(config);
   // The design size: the camera fits itself to it, clicks land by it, shots are taken at it.
   runtime.engine.screenWidth = static_cast<float>(o.screenWidth);

@@ -1,6 +1,13 @@
 #include "app/runtime.hpp"
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "app/settings.hpp"
+#include "platform/log.hpp"
 #include "platform/audio/null_device.hpp"
 #include "platform/audio/wav_file_device.hpp"
 
@@ -25,6 +32,22 @@ RuntimeConfig ConfigFromOptions(const Options& o, const std::string& argv0) {
   config.stepTiming = o.stepTiming;
   LoadSettings(o.config, config.settings);
   return config;
+}
+
+ScratchDataDir::~ScratchDataDir() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+const std::string& ScratchDataDir::Make() {
+  if (!path_.empty()) return path_;
+  std::string pattern = (std::filesystem::temp_directory_path() / "zoki-scratch-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    LogError("cannot make a scratch data folder: " + std::string(std::strerror(errno)));
+    return path_;
+  }
+  path_ = pattern;
+  return path_;
 }
 
 std::string Runtime::PrefsPath(const std::string& dataDir) { return dataDir + "/prefs.txt"; }

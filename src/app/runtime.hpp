@@ -37,6 +37,21 @@ struct RuntimeConfig {
 /// settings file (`--config`, environment overrides on top).
 RuntimeConfig ConfigFromOptions(const Options& options, const std::string& argv0);
 
+/// A throwaway data folder for runs whose scores are not a player's (the demo, autoplay): made
+/// on demand, removed with this object.
+class ScratchDataDir {
+ public:
+  ScratchDataDir() = default;
+  ~ScratchDataDir();
+  ScratchDataDir(const ScratchDataDir&) = delete;
+  ScratchDataDir& operator=(const ScratchDataDir&) = delete;
+  /// Makes the folder; empty (and logged) when it cannot.
+  const std::string& Make();
+
+ private:
+  std::string path_;
+};
+
 class Runtime {
  public:
   explicit Runtime(const RuntimeConfig& config);
