@@ -107,17 +107,14 @@ void RewardAdTest::GetUnlockReward(std::int32_t i) {
     if (i <= 2) {
       const std::int32_t d = i == 1 ? 0 : 2;
       gm->Difficulty = d;
-      auto tint = [](Image* img, int a) {
-        if (img) img->color = Color32(255, 255, 255, a);
-      };
       if (i == 1) {
-        tint(gm->EasyImage, 255);
-        tint(gm->NormalImage, 127);
-        tint(gm->HardImage, 127);
+        TintWhite(gm->EasyImage, 255);
+        TintWhite(gm->NormalImage, 127);
+        TintWhite(gm->HardImage, 127);
       } else {
-        tint(gm->HardImage, 255);
-        tint(gm->EasyImage, 127);
-        tint(gm->NormalImage, 127);
+        TintWhite(gm->HardImage, 255);
+        TintWhite(gm->EasyImage, 127);
+        TintWhite(gm->NormalImage, 127);
       }
       if (gm->GridImage && static_cast<std::size_t>(d) < gm->GridSprite.size()) {
         gm->GridImage->sprite = gm->GridSprite[static_cast<std::size_t>(d)];
@@ -136,12 +133,9 @@ void RewardAdTest::GetUnlockReward(std::int32_t i) {
       gm->LockCheck();
       gm->BPM = static_cast<float>(g.tempo);
       gm->Score = g.tempo;
-      auto tint = [](Image* img, int a) {
-        if (img) img->color = Color32(255, 255, 255, a);
-      };
-      tint(gm->BPM120, 127);
-      tint(gm->BPM140, g.tempo == 140 ? 255 : 127);
-      tint(gm->BPM180, g.tempo == 180 ? 255 : 127);
+      TintWhite(gm->BPM120, 127);
+      TintWhite(gm->BPM140, g.tempo == 140 ? 255 : 127);
+      TintWhite(gm->BPM180, g.tempo == 180 ? 255 : 127);
       if (gm->BPMText) gm->BPMText->text = std::to_string(static_cast<std::int32_t>(gm->BPM));
       gm->*g.savedTempo = g.tempo;
       if (e.prefs) e.prefs->SetInt(g.tempoKey->key, static_cast<std::int32_t>(gm->BPM));

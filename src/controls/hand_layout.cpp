@@ -24,18 +24,14 @@ constexpr Placement kPlacements[3] = {
 void Place(GameObject* o, Vec3 p) {
   if (o) o->SetPosition(p);
 }
-void Tint(Image* image, int alpha) {
-  if (image) image->color = Color32(255, 255, 255, alpha);
-}
-
 }  // namespace
 
 void GameManager::ApplyHandLayout(std::int32_t layout) {
   Control = layout;
   prefs::Write(engine(), prefs::kControl, layout);
-  Tint(RightHandImage, layout == 0 ? 255 : 127);
-  Tint(LeftHandImage, layout == 1 ? 255 : 127);
-  Tint(BothHandImage, layout == 2 ? 255 : 127);
+  TintWhite(RightHandImage, layout == 0 ? 255 : 127);
+  TintWhite(LeftHandImage, layout == 1 ? 255 : 127);
+  TintWhite(BothHandImage, layout == 2 ? 255 : 127);
   const Placement& p = kPlacements[layout];
   Place(GameGroup, p.gameGroup);
   Place(TweetButton, p.tweetButton);

@@ -253,6 +253,11 @@ class GameManager final : public Behaviour<GameManager> {
   double stepStart_ = 0.0;
 };
 
+/// The highlight tint of a button image: white with this alpha (255 chosen, 127 the others).
+inline void TintWhite(Image* image, int alpha) {
+  if (image) image->color = Color32(255, 255, 255, alpha);
+}
+
 /// The label text of a high score: "HIGHSCORE\n" and the number.
 std::string HighScoreLabel(std::int32_t score);
 

@@ -9,9 +9,6 @@
 namespace zoki {
 
 namespace {
-void SetWhite(Image* image) {
-  if (image) image->color = Color32(255, 255, 255, 255);
-}
 void Hide(GameObject* o) {
   if (o) o->SetActive(false);
 }
@@ -79,7 +76,7 @@ void GameManager::Start() {
 
   // 9. The chosen difficulty's button.
   Image* difficultyImages[3] = {EasyImage, NormalImage, HardImage};
-  SetWhite(difficultyImages[Difficulty]);
+  TintWhite(difficultyImages[Difficulty], 255);
 
   // 10. Hand layout.
   Control = prefs::Read(e, prefs::kControl);
@@ -96,7 +93,7 @@ void GameManager::Start() {
 
   // 13. Light the tempo button; a stored tempo we never offer keeps BPM at 120.
   if (t == 120 || t == 140 || t == 180) {
-    SetWhite(t == 120 ? BPM120 : t == 140 ? BPM140 : BPM180);
+    TintWhite(t == 120 ? BPM120 : t == 140 ? BPM140 : BPM180, 255);
     BPM = static_cast<float>(t);
     if (BPMText) BPMText->text = std::to_string(t);
   }

@@ -9,18 +9,12 @@
 
 namespace zoki {
 
-namespace {
-void Tint(Image* image, int alpha) {
-  if (image) image->color = Color32(255, 255, 255, alpha);
-}
-}  // namespace
-
 void GameManager::SelectDifficulty(std::int32_t d) {
   SoundManagerScript->SEPlay(18);
   Difficulty = d;
-  Tint(EasyImage, d == 0 ? 255 : 127);
-  Tint(NormalImage, d == 1 ? 255 : 127);
-  Tint(HardImage, d == 2 ? 255 : 127);
+  TintWhite(EasyImage, d == 0 ? 255 : 127);
+  TintWhite(NormalImage, d == 1 ? 255 : 127);
+  TintWhite(HardImage, d == 2 ? 255 : 127);
   if (GridImage && static_cast<std::size_t>(d) < GridSprite.size()) GridImage->sprite = GridSprite[static_cast<std::size_t>(d)];
   ZokiPosition = 19 + d;
   PlaceZoki();
@@ -65,9 +59,9 @@ void GameManager::NormalPush() {
 void GameManager::SelectTempo(std::int32_t tempo) {
   BPM = static_cast<float>(tempo);
   Score = tempo;
-  Tint(BPM120, tempo == 120 ? 255 : 127);
-  Tint(BPM140, tempo == 140 ? 255 : 127);
-  Tint(BPM180, tempo == 180 ? 255 : 127);
+  TintWhite(BPM120, tempo == 120 ? 255 : 127);
+  TintWhite(BPM140, tempo == 140 ? 255 : 127);
+  TintWhite(BPM180, tempo == 180 ? 255 : 127);
   if (BPMText) BPMText->text = std::to_string(static_cast<std::int32_t>(BPM));
   const prefs::IntKey* keys[3] = {&prefs::kSavedBpmEasy, &prefs::kSavedBpmNormal, &prefs::kSavedBpmHard};
   std::int32_t* saved[3] = {&SavedBPM_Easy, &SavedBPM_Normal, &SavedBPM_Hard};

@@ -108,6 +108,15 @@ void Shade(Builder& b, GameObject& panel, const char* name) {
   veil.color = Color32(6, 4, 14, 170);
 }
 
+// A panel "<name>Panel" over a veil "<name>Shade", with its frame "<name>Frame".
+GameObject& Panel(Builder& b, GameObject& canvas, const std::string& name, GameObject*& field) {
+  GameObject& panel = b.Obj(name + "Panel", &canvas);
+  field = &panel;
+  Shade(b, panel, (name + "Shade").c_str());
+  b.Img(b.Obj(name + "Frame", &panel), "PanelSprite", 10, 6.5f, true);
+  return panel;
+}
+
 GameObject& Arrow(Builder& b, GameObject& group, const std::string& name, const char* sprite, Vec3 at) {
   GameObject& o = b.Obj(name, &group, at);
   b.Img(o, sprite, 1.4f, 1.4f);
@@ -144,10 +153,7 @@ void BuildArrows(Scene&, Builder& b, GameManager& gm, GameObject& canvas) {
 }
 
 void BuildSettingPanel(Builder& b, GameManager& gm, GameObject& canvas) {
-  GameObject& panel = b.Obj("SettingPanel", &canvas);
-  gm.SettingPanel = &panel;
-  Shade(b, panel, "SettingShade");
-  b.Img(b.Obj("SettingFrame", &panel), "PanelSprite", 10, 6.5f, true);
+  GameObject& panel = Panel(b, canvas, "Setting", gm.SettingPanel);
   b.Label(b.Obj("SettingTitle", &panel, {0.0f, 2.4f, 0.0f}), "SETTINGS", 0.7f, 8.0f, 0.9f);
   b.Label(b.Obj("VolumeLabel", &panel, {0.0f, 1.2f, 0.0f}), "VOLUME", 0.45f, 8.0f, 0.6f);
   GameObject& slider = b.Obj("m_Slider", &panel, {0.0f, 0.2f, 0.0f});
@@ -163,10 +169,7 @@ void BuildSettingPanel(Builder& b, GameManager& gm, GameObject& canvas) {
 }
 
 void BuildCreditPanel(Builder& b, GameManager& gm, GameObject& canvas) {
-  GameObject& panel = b.Obj("CreditPanel", &canvas);
-  gm.CreditPanel = &panel;
-  Shade(b, panel, "CreditShade");
-  b.Img(b.Obj("CreditFrame", &panel), "PanelSprite", 10, 6.5f, true);
+  GameObject& panel = Panel(b, canvas, "Credit", gm.CreditPanel);
   b.Label(b.Obj("CreditTitle", &panel, {0.0f, 2.6f, 0.0f}), "CREDITS", 0.6f, 8.0f, 0.8f);
   // One row per credit: who and what, a link, and where there is one a sample sound.
   const struct {
@@ -384,10 +387,7 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   // ---- Panels. ----
   BuildSettingPanel(b, gm, canvas);
   BuildCreditPanel(b, gm, canvas);
-  GameObject& ask = b.Obj("AskPanel", &canvas);
-  gm.AskPanel = &ask;
-  Shade(b, ask, "AskShade");
-  b.Img(b.Obj("AskFrame", &ask), "PanelSprite", 10, 6.5f, true);
+  GameObject& ask = Panel(b, canvas, "Ask", gm.AskPanel);
   b.Label(b.Obj("AskText", &ask, {0.0f, 1.2f, 0.0f}), "WATCH AN ADVERT\nTO UNLOCK THIS?", 0.55f, 9.0f, 1.6f);
   b.ButtonObj(b.Obj("AskYesButton", &ask, {-2.0f, -1.5f, 0.0f}), gm, "RewardAskYes", "YesButtonSprite", 2.0f, 0.9f);
   b.ButtonObj(b.Obj("AskNoButton", &ask, {2.0f, -1.5f, 0.0f}), gm, "RewardAskNo", "NoButtonSprite", 2.0f, 0.9f);
