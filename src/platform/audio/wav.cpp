@@ -225,7 +225,7 @@ Cue CueFromWav(int number, const WavAudio& audio) {
   return cue;
 }
 
-LoadResult BankFromWavFiles(std::span<const std::string> paths) {
+LoadResult BankFromWavFiles(std::span<const std::string> paths, std::uint64_t maxBankBytes) {
   std::vector<Cue> cues;
   cues.reserve(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -237,6 +237,9 @@ LoadResult BankFromWavFiles(std::span<const std::string> paths) {
                            std::to_string(kMinSampleRate) + ".." + std::to_string(kMaxSampleRate)};
     }
     cues.push_back(CueFromWav(static_cast<int>(i), audio));
+    // Checked as the cues come in: a bank the game would refuse is never built, and a long
+    // list of long files stops at the first one that does not fit.
+    if (std::string tooLarge = CheckBankSize(cues, maxBankBytes); !tooLarge.empty()) return {nullptr, paths[i] + ": " + tooLarge};
   }
   return Bank::Make(std::move(cues));
 }
