@@ -38,7 +38,7 @@ void Usage() {
 /// Writes through a temporary file, so a failed run never leaves a half bank behind.
 int Write(const audio::Bank& bank, const std::string& out) {
   // The game refuses a bank file over its size limit unread; such a bank is never written.
-  if (std::string tooLarge = audio::CheckBankSize(bank.Cues()); !tooLarge.empty()) return Fail(out + ": " + tooLarge);
+  if (std::string tooLarge = audio::CheckBankSize(audio::EncodedBankBytes(bank.Cues())); !tooLarge.empty()) return Fail(out + ": " + tooLarge);
   const std::vector<std::uint8_t> bytes = audio::EncodeBank(bank);
   if (audio::LoadResult check = audio::ParseBank(bytes); !check) return Fail("internal error, bank does not read back: " + check.error);
   const std::string temp = out + ".tmp";

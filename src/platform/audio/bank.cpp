@@ -16,9 +16,8 @@ constexpr std::string_view kMagic = "ZKBK";
 // Version 1 has no pan; version 2 adds a pan and a reserved field to every cue header.
 constexpr std::uint16_t kVersionNoPan = 1;
 constexpr std::uint16_t kVersion = 2;
-constexpr std::size_t kHeaderBytes = 12;
 constexpr std::size_t kCueHeaderBytesNoPan = 16;
-constexpr std::size_t kCueHeaderBytes = 20;
+constexpr std::size_t kCueHeaderBytes = kBankCueHeaderBytes;
 constexpr std::uint16_t kBitsPerSample = 16;
 // A pan is stored as a signed 16-bit fraction of full left or right.
 constexpr float kPanScale = 32767.0f;
@@ -138,13 +137,12 @@ LoadResult ParseBank(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint64_t EncodedBankBytes(std::span<const Cue> cues) {
-  std::uint64_t total = kHeaderBytes;
+  std::uint64_t total = kBankHeaderBytes;
   for (const Cue& cue : cues) total += kCueHeaderBytes + static_cast<std::uint64_t>(cue.samples.size()) * 2;
   return total;
 }
 
-std::string CheckBankSize(std::span<const Cue> cues, std::uint64_t limit) {
-  const std::uint64_t bytes = EncodedBankBytes(cues);
+std::string CheckBankSize(std::uint64_t bytes, std::uint64_t limit) {
   if (bytes <= limit) return {};
   constexpr std::uint64_t kMiB = 1u << 20;
   const std::string mib = limit >= kMiB && limit % kMiB == 0 ? " (" + Str(limit / kMiB) + " MiB)" : "";

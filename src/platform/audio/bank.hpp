@@ -77,11 +77,15 @@ class Bank {
 
 /// Reads a bank from the bytes of a bank file (version 1, without pans, or 2).
 LoadResult ParseBank(std::span<const std::uint8_t> bytes);
-/// The size of the bank file that holds these cues (the current version).
+/// A bank file (the current version) takes this header, and for each cue a cue header and two
+/// bytes a sample.
+inline constexpr std::uint64_t kBankHeaderBytes = 12;
+inline constexpr std::uint64_t kBankCueHeaderBytes = 20;
+/// The size of the bank file that holds these cues.
 std::uint64_t EncodedBankBytes(std::span<const Cue> cues);
-/// Empty when a bank of these cues fits in `limit` bytes (by default the largest file the game
+/// Empty when a bank file of `bytes` fits in `limit` (by default the largest file the game
 /// reads), else a sentence that names the size and the limit.
-std::string CheckBankSize(std::span<const Cue> cues, std::uint64_t limit = kMaxBankFileBytes);
+std::string CheckBankSize(std::uint64_t bytes, std::uint64_t limit = kMaxBankFileBytes);
 /// Reads a bank file; the error names the fault but not the file (the caller knows it).
 LoadResult LoadBankFile(const std::string& path);
 /// The bytes of a bank file holding `bank` (version 2); ParseBank gives back an equal bank.

@@ -108,13 +108,14 @@ TEST(Bank, SizeCheckNamesTheLimit) {
   const std::vector<Cue> cues = {MakeCue(0, std::vector<std::int16_t>(100)), MakeCue(1, std::vector<std::int16_t>(50, 1), 48000, 2)};
   const std::uint64_t bytes = 12 + 20 + 200 + 20 + 100;
   ASSERT_EQ(EncodedBankBytes(cues), bytes);
-  EXPECT_EQ(CheckBankSize(cues, bytes), "");
-  const std::string over = CheckBankSize(cues, bytes - 1);
+  EXPECT_EQ(CheckBankSize(bytes, bytes), "");
+  const std::string over = CheckBankSize(bytes, bytes - 1);
   EXPECT_NE(over.find(std::to_string(bytes) + " bytes"), std::string::npos) << over;
   EXPECT_NE(over.find("limit of " + std::to_string(bytes - 1) + " bytes"), std::string::npos) << over;
-  EXPECT_EQ(CheckBankSize(cues), "") << "well inside the game's own limit";
+  EXPECT_EQ(CheckBankSize(kMaxBankFileBytes), "");
+  EXPECT_NE(CheckBankSize(kMaxBankFileBytes + 1).find("limit of 268435456 bytes (256 MiB)"), std::string::npos);
   const std::vector<Cue> none;
-  EXPECT_NE(CheckBankSize(none, 11).find("take 12 bytes"), std::string::npos) << "an empty bank still has its header";
+  EXPECT_EQ(EncodedBankBytes(none), 12u) << "an empty bank still has its header";
 }
 
 TEST(Bank, EmptyBankAndEmptyCueAreValid) {
