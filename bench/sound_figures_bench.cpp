@@ -19,8 +19,6 @@
 // Set ZOKI_SOUND_FIGURES_WAV=DIR to keep each row's WAV file there, to listen or look at it.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -36,6 +34,7 @@
 #include "game/pref_keys.hpp"
 #include "platform/audio/levels.hpp"
 #include "platform/audio/wav.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
@@ -45,14 +44,7 @@ constexpr int kBars = 32;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr double kRate = 48000.0;
 
-struct Scratch {
-  fs::path dir = fs::temp_directory_path() / ("zoki-sound-figures-" + std::to_string(::getpid()));
-  Scratch() { fs::create_directories(dir); }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
+using Scratch = zoki::bench::ScratchDir;
 
 struct Run {
   std::int64_t firstFrame = 0;  // of the WAV file: the run's start
@@ -113,7 +105,7 @@ bool PlayRun(const Scratch& scratch, int start, float volume, const std::string&
 void BM_SoundFigures(benchmark::State& state) {
   const int start = static_cast<int>(state.range(0));
   const float volume = static_cast<float>(state.range(1)) / 100.0f;
-  Scratch scratch;
+  Scratch scratch("sound-figures");
   const std::string wavPath = (scratch.dir / "run.wav").string();
   Run run;
   zoki::audio::Level mix;
