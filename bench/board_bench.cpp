@@ -11,7 +11,7 @@
 #include "app/bot.hpp"
 #include "game/game_manager.hpp"
 #include "game/zoki.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
 #include "scenes/game_scene.hpp"
 
 namespace {

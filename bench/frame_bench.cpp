@@ -4,7 +4,7 @@
 
 #include "alloc_counter.hpp"
 #include "game/game_manager.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
 #include "scenes/game_scene.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/audio/mixer.hpp"
 #include "platform/audio/sound_source.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
 #include "platform/tasks.hpp"
 #include "scenes/game_scene.hpp"
 

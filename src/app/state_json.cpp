@@ -5,7 +5,7 @@
 
 #include "board/enemy.hpp"
 #include "game/game_manager.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
 
 namespace zoki {
 

@@ -6,7 +6,7 @@
 
 #include "game/pref_keys.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
 
 namespace zoki::prefs {
 

@@ -10,7 +10,7 @@
 #include "ads/reward_ad_test.hpp"
 #include "game/game_manager.hpp"
 #include "platform/ad_sdk/scene_presenter.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
 #include "scenes/game_scene.hpp"
 
 namespace zoki {

@@ -14,7 +14,7 @@
 #include "board/guitar.hpp"
 #include "game/game_manager.hpp"
 #include "game/zoki.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
 #include "scenes/game_scene.hpp"
 
 namespace zoki::board_test {

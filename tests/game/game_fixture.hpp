@@ -9,7 +9,7 @@
 
 #include "game/game_manager.hpp"
 #include "game/zoki.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
 #include "scenes/game_scene.hpp"
 
 namespace zoki::testing {
