@@ -42,7 +42,7 @@ zoki::RuntimeConfig Config() {
 void StartEndlessRun(zoki::Runtime& rt) {
   rt.engine.screenWidth = kWidth;
   rt.engine.screenHeight = kHeight;
-  rt.LoadGame();
+  rt.LoadScene(zoki::kGameSceneName);
   zoki::Scene& scene = *rt.engine.activeScene();
   auto& gm = *scene.Find("GameManager")->GetComponent<zoki::GameManager>();
   for (int i = 0; i < 30; ++i) rt.Frame(kDt);

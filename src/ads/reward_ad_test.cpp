@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/saved_progress.hpp"
+#include "platform/services/services.hpp"
 #include "sound/sound_manager.hpp"
 
 namespace zoki {
@@ -20,13 +21,13 @@ void RewardAdTest::Describe(Inspector& ins) {
 }
 
 void RewardAdTest::Start() {
-  if (!sdk || !sdk->enabled()) return;  // adverts off: nothing is requested
+  if (!services().ads->enabled()) return;  // adverts off: nothing is requested
   RequestReward();
 }
 
 void RewardAdTest::RequestReward() {
   adUnitId = configuredUnit;
-  rewardedAd = sdk->CreateRewarded(adUnitId);  // the previous advert, if any, is let go
+  rewardedAd = services().ads->CreateRewarded(adUnitId);  // the previous advert, if any, is let go
   rewardedAd->Load(ads::AdRequest{});
   RegisterHandlers();
 }
@@ -74,7 +75,7 @@ void RewardAdTest::Update() {
     flags->isReward = false;
   }
   if (GameManagerScript && GameManagerScript->Loading) GameManagerScript->Loading->SetActive(false);
-  if (sdk && sdk->enabled()) RequestReward();
+  if (services().ads->enabled()) RequestReward();
 }
 
 void RewardAdTest::GetUnlockReward(std::int32_t i) {
@@ -103,7 +104,7 @@ void RewardAdTest::GetUnlockReward(std::int32_t i) {
     const Grant& g = grants[i];
     gm->*g.state = 2;
     gm->Open_Voice();
-    if (e.prefs) e.prefs->SetInt(g.key->key, 2);
+    e.services().prefs->SetInt(g.key->key, 2);
     if (i <= 2) {
       const std::int32_t d = i == 1 ? 0 : 2;
       gm->Difficulty = d;
@@ -138,10 +139,10 @@ void RewardAdTest::GetUnlockReward(std::int32_t i) {
       TintWhite(gm->BPM180, g.tempo == 180 ? 255 : 127);
       if (gm->BPMText) gm->BPMText->text = std::to_string(static_cast<std::int32_t>(gm->BPM));
       gm->*g.savedTempo = g.tempo;
-      if (e.prefs) e.prefs->SetInt(g.tempoKey->key, static_cast<std::int32_t>(gm->BPM));
+      e.services().prefs->SetInt(g.tempoKey->key, static_cast<std::int32_t>(gm->BPM));
       // Every grant is persisted at once, so an unlock the player watched an advert for
       // survives a crash (the 180 tempos too).
-      if (e.prefs) e.prefs->Save();
+      e.services().prefs->Save();
     }
   }
   gm->LockCheck();

@@ -1,7 +1,5 @@
 #include "app/window.hpp"
 
-#include "platform/web/open_url.hpp"
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -129,6 +127,7 @@ int RunWindow(const Options& options, const std::string& argv0) {
   RuntimeConfig config = ConfigFromOptions(options, argv0);
   config.audioOut.clear();  // the sound goes to the speakers
   config.threadedTasks = true;
+  config.openUrls = true;  // the system's opener, with the address as one argument, never a shell
   Runtime runtime(config);
 
   sdl::SdlAudioDevice* sound = nullptr;
@@ -149,10 +148,8 @@ int RunWindow(const Options& options, const std::string& argv0) {
   Engine& engine = runtime.engine;
   window->ApplySize(engine);  // before the scene loads: the camera fits itself to the screen then
   engine.draw = [&](Scene& scene) { renderer.Draw(scene, engine.screenWidth, engine.screenHeight); };
-  // The system's opener with the address as one argument, never a shell; only web addresses.
-  engine.openUrl = [](const std::string& url) { web::OpenInBrowser(url); };
   timing.Phase("renderer");
-  if (!runtime.LoadGame()) return 1;
+  if (!runtime.LoadScene(kGameSceneName)) return 1;
   timing.Phase("scene");
 
   const std::uint64_t start = sdl::DesktopWindow::Counter();

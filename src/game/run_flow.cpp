@@ -116,12 +116,7 @@ void GameManager::ScoreReset() {
 
 void GameManager::HighScoreMAX() {
   // Takes effect at the next start-up; fields and labels stay as they are.
-  Engine& e = engine();
-  if (!e.prefs) return;
-  e.prefs->SetInt(prefs::kHighScoreEasy.key, 999);
-  e.prefs->SetInt(prefs::kHighScoreNormal.key, 999);
-  e.prefs->SetInt(prefs::kHighScoreHard.key, 999);
-  e.prefs->Save();
+  prefs::Write(engine(), {{prefs::kHighScoreEasy, 999}, {prefs::kHighScoreNormal, 999}, {prefs::kHighScoreHard, 999}});
 }
 
 }  // namespace zoki

@@ -67,9 +67,8 @@ void GameManager::SelectTempo(std::int32_t tempo) {
   std::int32_t* saved[3] = {&SavedBPM_Easy, &SavedBPM_Normal, &SavedBPM_Hard};
   if (Difficulty >= 0 && Difficulty <= 2) {
     *saved[Difficulty] = tempo;
-    if (engine().prefs) engine().prefs->SetInt(keys[Difficulty]->key, tempo);
+    prefs::Write(engine(), *keys[Difficulty], tempo);
   }
-  if (engine().prefs) engine().prefs->Save();
   LockCheck();
 }
 

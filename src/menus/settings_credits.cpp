@@ -2,6 +2,7 @@
 #include "game/game_manager.hpp"
 #include "game/saved_progress.hpp"
 #include "platform/log.hpp"
+#include "platform/services/services.hpp"
 #include "platform/web/open_url.hpp"
 #include "sound/sound_manager.hpp"
 
@@ -49,7 +50,7 @@ void GameManager::OpenLink(const std::string& url) {
     LogWarning("not opening \"" + url + "\": only http and https addresses are opened");
     return;
   }
-  if (engine().openUrl) engine().openUrl(url);
+  services().urls->Open(url);
 }
 
 void GameManager::URL_Tavrin() { OpenLink(settings ? settings->urlTavrin : GameSettings{}.urlTavrin); }

@@ -18,6 +18,7 @@
 #include "game/zoki.hpp"
 #include "menus/sound_slider.hpp"
 #include "platform/engine/binding.hpp"
+#include "platform/log.hpp"
 #include "sound/sound_manager.hpp"
 #include "ui/blink.hpp"
 #include "ui/camera_aspect.hpp"
@@ -201,7 +202,11 @@ void BuildCreditPanel(Builder& b, GameManager& gm, GameObject& canvas) {
 
 }  // namespace
 
-void BuildGameScene(Scene& scene, GameSceneServices& services) {
+bool BuildGameScene(Scene& scene, const Services& services, const GameSettings& settings) {
+  if (!services.Complete()) {
+    LogError("the game scene needs every service; the program left some out");
+    return false;
+  }
   Builder b(scene);
 
   // The game manager comes first, so the beat clock steps before anything else looks at it.
@@ -209,11 +214,8 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   GameManager& gm = gmObj.AddComponent<GameManager>();
   SoundManager& sm = gmObj.AddComponent<SoundManager>();
   sm.GameManagerScript = &gm;
-  sm.SE = services.se;
-  sm.onPlay = &services.onCue;
-  sm.stepTiming = services.stepTiming;
   gm.SoundManagerScript = &sm;
-  gm.settings = &services.settings;
+  gm.settings = &settings;
 
   GameObject& camObj = b.Obj("Main Camera", nullptr);
   Camera& cam = camObj.AddComponent<Camera>();
@@ -406,16 +408,14 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   GameObject& adsObj = b.Obj("Ads", nullptr);
   InterstitialAdTest& interstitial = adsObj.AddComponent<InterstitialAdTest>();
   interstitial.GameManagerScript = &gm;
-  interstitial.sdk = services.ads;
-  interstitial.configuredUnit = services.settings.interstitialUnit;
+  interstitial.configuredUnit = settings.interstitialUnit;
   gm.InterstitialAdTestScript = &interstitial;
   RewardAdTest& reward = adsObj.AddComponent<RewardAdTest>();
   reward.GameManagerScript = &gm;
   reward.SoundManagerScript = &sm;
-  reward.sdk = services.ads;
-  reward.configuredUnit = services.settings.rewardedUnit;
+  reward.configuredUnit = settings.rewardedUnit;
   gm.RewardAdTestScript = &reward;
-  adsObj.AddComponent<StartWindow>().sdk = services.ads;
+  adsObj.AddComponent<StartWindow>();
   // The advert menu: a small button on the start screen shows and hides "no adverts", which
   // leads to the store page.
   GameObject& adMenu = b.Obj("AdMenuButton", &start, {-7.9f, 4.35f, 0.0f});
@@ -436,10 +436,7 @@ void BuildGameScene(Scene& scene, GameSceneServices& services) {
   keys.mainCamera = &camObj;
   keys.GameManagerScript = &gm;
   for (const auto& [name, field] : ArrowFields(keys)) *field = scene.Find(name);
-}
-
-void RegisterGameScene(Engine& engine, GameSceneServices& services) {
-  engine.RegisterScene(kGameSceneName, [&services](Scene& scene) { BuildGameScene(scene, services); });
+  return true;
 }
 
 }  // namespace zoki

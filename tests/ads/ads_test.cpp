@@ -10,8 +10,10 @@
 #include "ads/reward_ad_test.hpp"
 #include "game/game_manager.hpp"
 #include "platform/ad_sdk/scene_presenter.hpp"
+#include "game_services.hpp"
 #include "platform/storage/pref_store.hpp"
 #include "scenes/game_scene.hpp"
+#include "scenes/scenes.hpp"
 
 namespace zoki {
 namespace {
@@ -101,11 +103,10 @@ TEST(AdSdkTest, SwitchedOffNothingIsRequested) {
 class AdsTest : public ::testing::Test {
  protected:
   AdsTest() : sdk({true, 0.5, 5.0}), presenter(engine, sdk) {
-    engine.prefs = &prefs;
     sdk.SetPresenter(&presenter);
-    services.ads = &sdk;
+    services.Install(engine, prefs, &sdk);
     services.onCue = [this](std::int32_t n, float) { cues.push_back(n); };
-    RegisterGameScene(engine, services);
+    RegisterScenes(engine, settings);
   }
   void Load() { ASSERT_TRUE(engine.LoadSceneNow(kGameSceneName)); }
   void Frames(int n, float dt = 0.05f) {
@@ -134,7 +135,8 @@ class AdsTest : public ::testing::Test {
   PrefStore prefs;
   ads::AdSdk sdk;
   ads::ScenePresenter presenter;
-  GameSceneServices services;
+  GameSettings settings;
+  fixtures::GameServices services;
   std::vector<std::int32_t> cues;
   double now = 0.0;
 };

@@ -21,6 +21,7 @@ class Collider2D;
 class Engine;
 class GameObject;
 class Scene;
+struct Services;
 
 class Component {
  public:
@@ -54,6 +55,8 @@ class Component {
   GameObject& gameObject() const { return *owner_; }
   Scene& scene() const;
   Engine& engine() const;
+  /// The program's services (the engine's record).
+  const Services& services() const;
 
   /// Starts a routine owned by this component's object; it runs to its first suspension now.
   void StartRoutine(Routine routine);

@@ -250,7 +250,7 @@ void Scene::ResumeRoutines() {
   ResumeWhere([this](const Routine::promise_type& p) {
     const bool later = clock_.frame > p.suspendedFrame;
     return (p.wait == Routine::Wait::Seconds && later && clock_.now + kClockSlack >= p.due) ||
-           (p.wait == Routine::Wait::NextFrame && later);
+           (p.wait == Routine::Wait::NextFrame && later) || (p.wait == Routine::Wait::Result && p.result->done);
   });
 
   const std::size_t m = delayed_.size();
