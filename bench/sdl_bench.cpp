@@ -135,7 +135,7 @@ void BM_WindowRunFrame1280x720(benchmark::State& state) {
   Measure(state, [&] {
     rig.window->Pump(rig.rt->engine);
     rig.rt->Frame(kDt);
-    rig.window->Present(/*pace=*/false);
+    rig.window->Present();
   });
 }
 

@@ -63,7 +63,7 @@ Runtime::Runtime(const RuntimeConfig& config)
       prefs(PrefsPath(config.dataDir)),
       tasks(MakeTasks(config.threadedTasks)),
       audio(*tasks, mixer),
-      ads(ads::ProviderConfig{config.settings.adsEnabled, config.settings.adDelay, config.settings.adCountdown}),
+      ads(ads::ProviderConfig{config.settings.adsEnabled, config.settings.adDelay, config.settings.adCountdown}, *tasks),
       adPresenter(engine, ads),
       http(*tasks) {
   prefs.Load();
@@ -104,7 +104,7 @@ bool Runtime::LoadScene(std::string_view name) { return engine.LoadSceneNow(name
 
 void Runtime::Frame(float dt) {
   // The advert provider catches up with this frame's clock first; what it hands over to the
-  // frame thread runs before the frame's own steps.
+  // frame thread comes in with the frame's task replies, before the frame's own steps.
   ads.Tick(engine.time.programTime + static_cast<double>(dt));
   engine.RunFrame(dt);
   device->RenderUntil(engine.time.programTime);

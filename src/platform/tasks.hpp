@@ -34,6 +34,9 @@ class TaskRunner {
   /// Runs `work` away from the frame thread (or inline), then `reply` on the frame thread at the
   /// next RunReplies() after the work has finished. Either may be empty.
   virtual void Post(std::function<void()> work, std::function<void()> reply = {}) = 0;
+  /// Hands `reply` to the frame thread from any thread (an SDK's own thread raising an event):
+  /// it runs at the next RunReplies(), in turn with the replies of finished work.
+  virtual void Reply(std::function<void()> reply) = 0;
   /// Frame thread only: runs the replies of finished work, in the order the work finished. A
   /// reply posted meanwhile waits for the next call.
   virtual void RunReplies() = 0;
@@ -52,24 +55,35 @@ Pending<std::invoke_result_t<Work&>> Background(TaskRunner& tasks, Work work) {
   return pending;
 }
 
-/// Does the work at once, on the caller's thread; the reply still waits for RunReplies(). No
-/// threads and no locks.
+/// Does the work at once, on the caller's thread; the reply still waits for RunReplies(). It
+/// starts no thread; the one lock guards the replies that another thread may hand over.
 class InlineTaskRunner final : public TaskRunner {
  public:
   void Post(std::function<void()> work, std::function<void()> reply = {}) override {
     if (work) work();
+    Reply(std::move(reply));
+  }
+  void Reply(std::function<void()> reply) override {
+    std::lock_guard lock(mutex_);
     replies_.push_back(std::move(reply));
   }
   void RunReplies() override {
     std::vector<std::function<void()>> ready;
-    ready.swap(replies_);
+    {
+      std::lock_guard lock(mutex_);
+      ready.swap(replies_);
+    }
     for (auto& reply : ready) {
       if (reply) reply();
     }
   }
-  bool Busy() const override { return !replies_.empty(); }
+  bool Busy() const override {
+    std::lock_guard lock(mutex_);
+    return !replies_.empty();
+  }
 
  private:
+  mutable std::mutex mutex_;
   std::vector<std::function<void()>> replies_;
 };
 
@@ -99,6 +113,11 @@ class ThreadTaskRunner final : public TaskRunner {
       queue_.emplace_back(std::move(work), std::move(reply));
     }
     wake_.notify_one();
+  }
+  void Reply(std::function<void()> reply) override {
+    std::lock_guard lock(mutex_);
+    ++outstanding_;
+    replies_.push_back(std::move(reply));
   }
   void RunReplies() override {
     std::vector<std::function<void()>> ready;

@@ -33,7 +33,7 @@ class BoardTest : public ::testing::Test {
   BoardTest() {
     services.Install(engine, prefs);
     services.onCue = [this](std::int32_t cue, float) { cues.push_back({cue, engine.time.time}); };
-    RegisterScenes(engine, settings);
+    RegisterScenes(engine, gameSettings);
   }
 
   /// Loads the scene with this difficulty and start tempo stored.
@@ -113,7 +113,7 @@ class BoardTest : public ::testing::Test {
 
   // The store, the settings and the services outlive the engine's scene.
   PrefStore prefs;
-  GameSettings settings;
+  GameSettings gameSettings;
   fixtures::GameServices services;
   std::vector<CueEvent> cues;
   Engine engine;

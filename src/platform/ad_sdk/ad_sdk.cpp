@@ -123,7 +123,8 @@ void TestAd::Destroy() {
 
 // ---- AdSdk ----
 
-AdSdk::AdSdk(ProviderConfig config) : config_(config), provider_([this] { ProviderLoop(); }) {}
+AdSdk::AdSdk(ProviderConfig config, TaskRunner& tasks)
+    : config_(config), tasks_(tasks), provider_([this] { ProviderLoop(); }) {}
 
 AdSdk::~AdSdk() {
   presenter_ = nullptr;
@@ -219,9 +220,6 @@ void AdSdk::Tick(double now) {
     done_.wait(lock, [this] { return !work_; });
   }
   now_ = target;
-  std::vector<std::function<void()>> ready;
-  ready.swap(frameQueue_);
-  for (auto& fn : ready) fn();
   if (presenter_) {
     if (auto core = shown_.lock(); core && core->kind == Kind::Rewarded && core->state == State::Shown) {
       presenter_->Countdown(std::max(0.0, core->shownAt + config_.countdown - now_), core->earned);
@@ -257,7 +255,7 @@ void AdSdk::Raise(const Timer& t) {
       if (h.delivery == Delivery::ProviderThread) {
         h.fn();
       } else {
-        frameQueue_.push_back(h.fn);
+        tasks_.Reply(h.fn);
       }
     }
   };
@@ -281,8 +279,8 @@ void AdSdk::Raise(const Timer& t) {
         // A banner shows itself once it has loaded.
         core->state = State::Shown;
         Presentation p{core->kind, core->unitId, core->width, core->height, core->position};
-        frameQueue_.push_back([this, p] {
-          if (presenter_) presenter_->Present(p);
+        tasks_.Reply([self = self_, p] {
+          if (*self && (*self)->presenter_) (*self)->presenter_->Present(p);
         });
       }
       return;

@@ -3,10 +3,11 @@
 // game window through a presenter.
 //
 // Threads: the provider runs on a thread of its own and raises events there, as a real SDK does.
-// It moves only when the frame loop calls Tick(now): the frame thread hands it the clock and waits
-// until it has raised what fell due, so a headless run plays the same every time. A handler
-// registered for the frame thread is handed over and runs on the frame thread at the end of that
-// Tick; one registered for the provider thread must only set flags.
+// It moves only when the frame loop calls Tick(now), before the frame: the frame thread hands it
+// the clock and waits until it has raised what fell due, so a headless run plays the same every
+// time. A handler registered for the frame thread is handed over as a task-runner reply and runs
+// at the frame's first step, with the other background results; one registered for the provider
+// thread must only set flags.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/ad_sdk/ad_service.hpp"
+#include "platform/tasks.hpp"
 
 namespace zoki::ads {
 
@@ -61,7 +63,8 @@ struct AdInfo {
 
 class AdSdk final : public AdService {
  public:
-  explicit AdSdk(ProviderConfig config = {});
+  /// Frame-thread handlers are handed to the frame thread through `tasks`.
+  AdSdk(ProviderConfig config, TaskRunner& tasks);
   ~AdSdk() override;
   AdSdk(const AdSdk&) = delete;
   AdSdk& operator=(const AdSdk&) = delete;
@@ -75,7 +78,7 @@ class AdSdk final : public AdService {
   Ad& CreateBanner(std::string unitId, int width, int height, BannerPosition position) override;
 
   /// Frame thread: advances the provider to `now`; due answers, countdowns and closes raise their
-  /// events on the provider thread, then frame-thread handlers run here.
+  /// events on the provider thread, and frame-thread handlers go to the task runner's replies.
   void Tick(double now);
 
   // The player's hand (the overlay's close button, or the headless driver).
@@ -107,6 +110,7 @@ class AdSdk final : public AdService {
   void ProviderLoop();
 
   ProviderConfig config_;
+  TaskRunner& tasks_;
   AdPresenter* presenter_ = nullptr;
   Fill fill_ = Fill::Ready;
   double slowDelay_ = 0.0;
@@ -115,7 +119,6 @@ class AdSdk final : public AdService {
   std::vector<Timer> timers_;
   std::vector<std::weak_ptr<AdCore>> ads_;
   std::weak_ptr<AdCore> shown_;
-  std::vector<std::function<void()>> frameQueue_;
   std::function<void()> onInitialized_;
   std::unique_ptr<Ad> banner_;
   std::shared_ptr<AdSdk*> self_ = std::make_shared<AdSdk*>(this);
