@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ads/disable_button.hpp"
-#include "ads/interstitial_ad_test.hpp"
-#include "ads/reward_ad_test.hpp"
+#include "ads/interstitial_advert.hpp"
+#include "ads/rewarded_advert.hpp"
 #include "ads/start_window.hpp"
 #include "board/board.hpp"
 #include "board/enemy.hpp"

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "ads/disable_button.hpp"
-#include "ads/interstitial_ad_test.hpp"
-#include "ads/reward_ad_test.hpp"
+#include "ads/interstitial_advert.hpp"
+#include "ads/rewarded_advert.hpp"
 #include "game/game_manager.hpp"
 #include "platform/ad_sdk/scene_presenter.hpp"
 #include "game_services.hpp"

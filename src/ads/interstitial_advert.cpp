@@ -1,4 +1,4 @@
-#include "ads/interstitial_ad_test.hpp"
+#include "ads/interstitial_advert.hpp"
 
 #include "platform/services/services.hpp"
 
