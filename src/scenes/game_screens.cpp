@@ -36,6 +36,10 @@ void EnemyTemplates(SceneBuilder& b, GameManager& gm) {
     Enemy& e = t.AddComponent<Enemy>(kind);
     e.MyImage = &img;
     gm.EnemyTemplate[static_cast<std::size_t>(kind - 1)] = &t;
+    // A kind is on the board once at a time, but a spent walker and the replacement of the same
+    // kind that it asks for meet in one frame: two spares of each, and no walker's creation
+    // touches the heap.
+    b.scene().MakeSpares(t, 2);
   }
 }
 
@@ -64,6 +68,7 @@ void PlayArea(SceneBuilder& b, GameManager& gm, GameObject& canvas) {
 
   // New walkers wait here unseen, far below the board, until their first move.
   GameObject& spawn = b.Obj("EnemyRepopPoint", &group, {0.0f, -20.0f, 0.0f});
+  spawn.ReserveChildren(32);  // every walker is its child
   gm.EnemyRepopPoint = &spawn;
   EnemyTemplates(b, gm);
 

@@ -46,6 +46,8 @@ struct RoutineClock {
 namespace detail {
 void* RoutineAlloc(std::size_t size);
 void RoutineFree(void* p, std::size_t size) noexcept;
+/// Fills the pool, once per thread, with `perClass` frames of each of the common sizes.
+void ReserveRoutineFrames(std::size_t perClass);
 const RoutineClock& CurrentRoutineClock();
 }  // namespace detail
 
