@@ -55,19 +55,16 @@ Pending<std::invoke_result_t<Work&>> Background(TaskRunner& tasks, Work work) {
   return pending;
 }
 
-/// Does the work at once, on the caller's thread; the reply still waits for RunReplies(). It
-/// starts no thread; the one lock guards the replies that another thread may hand over.
-class InlineTaskRunner final : public TaskRunner {
+/// Replies waiting for the frame thread. Any thread may add one; the frame thread runs them.
+class ReplyQueue {
  public:
-  void Post(std::function<void()> work, std::function<void()> reply = {}) override {
-    if (work) work();
-    Reply(std::move(reply));
-  }
-  void Reply(std::function<void()> reply) override {
+  void Push(std::function<void()> reply) {
     std::lock_guard lock(mutex_);
     replies_.push_back(std::move(reply));
   }
-  void RunReplies() override {
+  /// Runs the replies there now, in the order they came (those added meanwhile wait); returns
+  /// how many ran.
+  std::size_t RunAll() {
     std::vector<std::function<void()>> ready;
     {
       std::lock_guard lock(mutex_);
@@ -76,15 +73,32 @@ class InlineTaskRunner final : public TaskRunner {
     for (auto& reply : ready) {
       if (reply) reply();
     }
+    return ready.size();
   }
-  bool Busy() const override {
+  bool Empty() const {
     std::lock_guard lock(mutex_);
-    return !replies_.empty();
+    return replies_.empty();
   }
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::function<void()>> replies_;
+};
+
+/// Does the work at once, on the caller's thread; the reply still waits for RunReplies(). It
+/// starts no thread.
+class InlineTaskRunner final : public TaskRunner {
+ public:
+  void Post(std::function<void()> work, std::function<void()> reply = {}) override {
+    if (work) work();
+    replies_.Push(std::move(reply));
+  }
+  void Reply(std::function<void()> reply) override { replies_.Push(std::move(reply)); }
+  void RunReplies() override { replies_.RunAll(); }
+  bool Busy() const override { return !replies_.Empty(); }
+
+ private:
+  ReplyQueue replies_;
 };
 
 /// Worker threads that take posted work in the order it came; replies are handed back to the
@@ -115,21 +129,16 @@ class ThreadTaskRunner final : public TaskRunner {
     wake_.notify_one();
   }
   void Reply(std::function<void()> reply) override {
-    std::lock_guard lock(mutex_);
-    ++outstanding_;
-    replies_.push_back(std::move(reply));
-  }
-  void RunReplies() override {
-    std::vector<std::function<void()>> ready;
     {
       std::lock_guard lock(mutex_);
-      ready.swap(replies_);
+      ++outstanding_;
     }
-    for (auto& reply : ready) {
-      if (reply) reply();
-      std::lock_guard lock(mutex_);
-      --outstanding_;
-    }
+    replies_.Push(std::move(reply));
+  }
+  void RunReplies() override {
+    const std::size_t ran = replies_.RunAll();
+    std::lock_guard lock(mutex_);
+    outstanding_ -= ran;
   }
   bool Busy() const override {
     std::lock_guard lock(mutex_);
@@ -148,16 +157,15 @@ class ThreadTaskRunner final : public TaskRunner {
         queue_.pop_front();
       }
       if (job.first) job.first();
-      std::lock_guard lock(mutex_);
-      replies_.push_back(std::move(job.second));
+      replies_.Push(std::move(job.second));
     }
   }
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::pair<std::function<void()>, std::function<void()>>> queue_;
-  std::vector<std::function<void()>> replies_;
-  int outstanding_ = 0;
+  ReplyQueue replies_;
+  std::size_t outstanding_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
