@@ -1,13 +1,15 @@
 // The engine: its own parts (time, input, random, sprites, physics), the program's services
 // record, the scene registry, and one frame in this order:
 //
-//   1. Input: queued platform events become this frame's edges; finished background work replies;
+//   1. Input: queued platform events become this frame's edges; task replies run (background
+//      results come back here);
 //      a fresh press reaches the UI button, slider or text field under it.
 //   2. Time: the frame time is added to the clock.
 //   3. Start of every component that has not started yet (and is active).
 //   4. Physics: trigger contacts for pairs that began to overlap, from positions as the last frame left them.
 //   5. Update of every active behaviour, in creation order.
-//   6. Routines whose wait has elapsed resume; due delayed calls run.
+//   6. Routines whose wait has elapsed (or whose awaited result has come) resume; due delayed
+//      calls run.
 //   7. The picture is drawn (window or offscreen), when a drawer is set.
 //   8. End of frame: routines waiting for it resume; removed objects go; a requested scene load happens.
 #pragma once
