@@ -116,7 +116,7 @@ bool RenderRun(const Scratch& scratch, const std::string& bankPath, const std::s
   config.seed = 1;
   config.stepTiming = stepTiming;
   zoki::Runtime rt(config);
-  if (!rt.LoadGame()) {
+  if (!rt.LoadScene(zoki::kGameSceneName)) {
     error = "the game scene did not load";
     return false;
   }
