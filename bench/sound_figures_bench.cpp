@@ -64,7 +64,7 @@ bool PlayRun(const Scratch& scratch, int start, float volume, const std::string&
   namespace prefs = zoki::prefs;
   rt.prefs.SetFloat(prefs::kSavedVolume.key, volume);
   for (const prefs::IntKey& key : {prefs::kSavedBpmEasy, prefs::kSavedBpmNormal, prefs::kSavedBpmHard}) rt.prefs.SetInt(key.key, start);
-  if (!rt.LoadGame()) {
+  if (!rt.LoadScene(zoki::kGameSceneName)) {
     error = "the game scene did not load";
     return false;
   }
