@@ -14,6 +14,9 @@
 #include "platform/audio/null_device.hpp"
 #include "platform/audio/wav_file_device.hpp"
 #include "scenes/scenes.hpp"
+#ifndef __EMSCRIPTEN__
+#include "platform/curl/curl_http_client.hpp"
+#endif
 
 namespace zoki {
 
@@ -25,6 +28,13 @@ std::unique_ptr<TaskRunner> MakeTasks(bool threaded) {
   // A few workers, so the pictures of the first frame decode side by side while the bank loads.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   return std::make_unique<ThreadTaskRunner>(std::clamp(cores - 1u, 1u, 3u));
+}
+std::unique_ptr<http::HttpClient> MakeHttp(TaskRunner& tasks) {
+#ifdef __EMSCRIPTEN__
+  return std::make_unique<http::NullHttpClient>(tasks);
+#else
+  return std::make_unique<http::CurlHttpClient>(tasks);
+#endif
 }
 }  // namespace
 
@@ -65,7 +75,7 @@ Runtime::Runtime(const RuntimeConfig& config)
       audio(*tasks, mixer),
       ads(ads::ProviderConfig{config.settings.adsEnabled, config.settings.adDelay, config.settings.adCountdown}, *tasks),
       adPresenter(engine, ads),
-      http(*tasks) {
+      http(MakeHttp(*tasks)) {
   prefs.Load();
   Services services;
   services.tasks = tasks.get();
@@ -73,7 +83,7 @@ Runtime::Runtime(const RuntimeConfig& config)
   services.audio = &audio;
   services.ads = &ads;
   services.urls = config.openUrls ? static_cast<web::UrlOpener*>(&systemUrls) : &noUrls;
-  services.http = &http;
+  services.http = http.get();
   engine.SetServices(services);
   if (config.seed) engine.random.Seed(*config.seed);
 

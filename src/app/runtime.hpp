@@ -91,7 +91,8 @@ class Runtime {
   ads::ScenePresenter adPresenter;
   web::SystemUrlOpener systemUrls;
   web::NullUrlOpener noUrls;
-  http::NullHttpClient http;
+  /// Web requests: libcurl on the desktop and headless, a null client where there is none.
+  std::unique_ptr<http::HttpClient> http;
 
  private:
   bool finished_ = false;

@@ -51,6 +51,9 @@ class HttpClient {
   /// Sends `request`; `onAnswer` runs later on the frame thread, once, with the answer or the
   /// transport error. Returns at once.
   virtual void Send(Request request, std::function<void(Response)> onAnswer) = 0;
+  /// Requests sent whose answer has not yet been handed to the frame thread (a driver that must
+  /// wait for the network waits for 0). Clients that answer through the task runner at once say 0.
+  virtual int InFlight() const { return 0; }
 };
 
 /// The answer to `request` as something a routine can co_await.
