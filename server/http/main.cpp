@@ -14,25 +14,7 @@
 #include "http/http_server.hpp"
 #include "http/open_database.hpp"
 #include "http/records_command.hpp"
-#include "postgres/postgres_database.hpp"
 #include "service/service.hpp"
-#include "service/sqlite_database.hpp"
-
-namespace zoki::server {
-
-std::unique_ptr<Database> OpenDatabase(const std::string& url, int connections) {
-  if (url.rfind("sqlite:", 0) == 0) {
-    const std::string path = url.substr(7);
-    if (path.empty()) throw DatabaseError("sqlite: no file named after \"sqlite:\"");
-    return std::make_unique<SqliteDatabase>(path, connections);
-  }
-  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
-    return std::make_unique<PostgresDatabase>(url, connections);
-  }
-  throw DatabaseError("--db takes sqlite:PATH or postgresql://…");
-}
-
-}  // namespace zoki::server
 
 namespace {
 
