@@ -42,6 +42,8 @@ class TestDatabase {
   /// Why this database cannot be had here (PostgreSQL not installed); then the test skips.
   const std::optional<std::string>& unavailable() const { return unavailable_; }
   const std::string& kind() const { return kind_; }
+  /// The PostgreSQL database's name.
+  const std::string& name() const { return name_; }
   /// Runs SQL on a PostgreSQL test database from outside the server (to break things).
   void Admin(const std::string& sql) const;
 
