@@ -9,7 +9,7 @@ packages=(
   librsvg2-bin espeak-ng
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-vlgothic
   xvfb xauth
-  libboost1.81-dev libsodium-dev libsqlite3-dev libpq-dev libutf8proc-dev john-data postgresql-15 wrk
+  libboost1.81-dev libsodium-dev libsqlite3-dev libpq-dev libutf8proc-dev john-data postgresql-15 wrk curl sqlite3
 )
 
 missing=()

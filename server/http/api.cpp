@@ -63,13 +63,13 @@ Api::Api(Service& service, const HttpSettings& settings) : service_(service) {
          if (!c) return Fail(c);
          return SessionAnswer(200, api.service().LogIn(c->username, c->password, Client{r.client}));
        }},
-      {"POST", "/v1/sessions/device", Lane::Quick, body,
+      {"POST", "/v1/sessions/device", Lane::Write, body,
        [](const Api& api, const HttpRequest& r, const Params&, const Target&) {
          const Result<std::string> id = ParseDeviceBody(r.body);
          if (!id) return Fail(id);
          return SessionAnswer(200, api.service().LogInDevice(id.value(), Client{r.client}));
        }},
-      {"DELETE", "/v1/sessions/current", Lane::Quick, body,
+      {"DELETE", "/v1/sessions/current", Lane::Write, body,
        [](const Api& api, const HttpRequest& r, const Params&, const Target&) {
          const Result<Done> d = api.service().LogOut(RequiredToken(r));
          if (!d) return Fail(d);
@@ -77,13 +77,13 @@ Api::Api(Service& service, const HttpSettings& settings) : service_(service) {
          out.status = 204;
          return out;
        }},
-      {"GET", "/v1/users/me", Lane::Quick, body,
+      {"GET", "/v1/users/me", Lane::Read, body,
        [](const Api& api, const HttpRequest& r, const Params&, const Target&) {
          const Result<User> u = api.service().Me(RequiredToken(r));
          if (!u) return Fail(u);
          return Json(200, json{{"user", UserJson(u.value())}});
        }},
-      {"POST", "/v1/classes/{}/records", Lane::Quick, recordBody,
+      {"POST", "/v1/classes/{}/records", Lane::Write, recordBody,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target&) {
          // A class name with a broken or encoded '/' in it is no class name.
          const std::string recordClass = p[0].value_or(std::string{});
@@ -97,7 +97,7 @@ Api::Api(Service& service, const HttpSettings& settings) : service_(service) {
          if (!s) return Fail(s);
          return Json(201, json{{"id", std::to_string(s->id)}, {"created_at", Rfc3339(s->createdAt)}});
        }},
-      {"POST", "/v1/boards/{}/scores", Lane::Quick, body,
+      {"POST", "/v1/boards/{}/scores", Lane::Write, body,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target&) {
          const std::optional<int> board = Board(p);
          if (!board) return NoBoard();
@@ -107,7 +107,7 @@ Api::Api(Service& service, const HttpSettings& settings) : service_(service) {
          if (!s) return Fail(s);
          return Json(200, json{{"best", s->best}, {"rank", s->rank}, {"improved", s->improved}});
        }},
-      {"GET", "/v1/boards/{}/scores", Lane::Quick, body,
+      {"GET", "/v1/boards/{}/scores", Lane::Read, body,
        [](const Api& api, const HttpRequest&, const Params& p, const Target& t) {
          const std::optional<int> board = Board(p);
          if (!board) return NoBoard();
@@ -122,7 +122,7 @@ Api::Api(Service& service, const HttpSettings& settings) : service_(service) {
          for (const BoardEntry& e : page->entries) entries.push_back(EntryJson(e));
          return Json(200, json{{"board", page->board}, {"total", page->total}, {"entries", std::move(entries)}});
        }},
-      {"GET", "/v1/boards/{}/scores/me", Lane::Quick, body,
+      {"GET", "/v1/boards/{}/scores/me", Lane::Read, body,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) {
          const std::optional<int> board = Board(p);
          if (!board) return NoBoard();
@@ -136,7 +136,7 @@ Api::Api(Service& service, const HttpSettings& settings) : service_(service) {
          if (place->me) me = json{{"rank", place->me->rank}, {"score", place->me->score}, {"at", Rfc3339(place->me->at)}};
          return Json(200, json{{"me", std::move(me)}, {"entries", std::move(entries)}});
        }},
-      {"GET", "/healthz", Lane::Quick, body,
+      {"GET", "/healthz", Lane::Read, body,
        [](const Api& api, const HttpRequest&, const Params&, const Target&) {
          if (!api.service().Healthy()) {
            HttpResponse r = ErrorResponse(ErrorCode::Unavailable, "The database cannot be reached.");

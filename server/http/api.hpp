@@ -32,10 +32,11 @@ struct HttpResponse {
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
-/// Where a route's work runs: most requests are quick database work; those that hash a
-/// password go to the lane sized to the hashing slots, so that a wave of log-ins never holds
-/// up score reads.
-enum class Lane { Quick, Hashing };
+/// Where a route's work runs. Reads and writes are quick database work; reads may run on the
+/// network thread when the database is embedded, writes (which wait their turn for the
+/// database's writer) always go to the workers. Requests that hash a password go to the lane
+/// sized to the hashing slots, so that a wave of log-ins never holds up the boards.
+enum class Lane { Read, Write, Hashing };
 
 class Api {
  public:

@@ -99,7 +99,9 @@ class Server {
  private:
   int Threads() const {
     if (run_.http.threads > 0) return run_.http.threads;
-    return std::clamp(UsableCores(), 1, 4);
+    // Two a core: a thread that waits (on the database's writer, on a page) leaves the core to
+    // the other.
+    return std::clamp(2 * UsableCores(), 2, 8);
   }
 
   void Log(const std::string& line) const {
@@ -309,6 +311,8 @@ class Server {
       HttpResponse answer;
       if (!match.route) {
         answer = Api::Unmatched(match);
+      } else if (match.route->lane == Lane::Read && run_.readsInline) {
+        answer = api_.Handle(match, request);
       } else {
         answer = co_await RunOn(match.route->lane == Lane::Hashing ? hashing_ : quick_, match, request);
       }

@@ -15,8 +15,11 @@ namespace zoki::server {
 
 struct ServerRun {
   HttpSettings http;
-  int quickThreads = 8;  // workers for the quick lane (database work)
+  int quickThreads = 8;  // workers for the read and write lanes (database work)
   int hashThreads = 1;   // workers for the hashing lane
+  /// Runs read-lane requests on the network thread itself. Right for an embedded database,
+  /// whose reads take microseconds; a database across a socket keeps its own workers.
+  bool readsInline = false;
   std::function<void(std::string_view)> log;
 };
 

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   run.http = settings.http;
   run.quickThreads = settings.dbConnections;
   run.hashThreads = settings.service.hashThreads > 0 ? settings.service.hashThreads : UsableCores();
+  run.readsInline = std::string_view(service->DatabaseKind()) == "sqlite";
   run.log = LogLine;
   return ServeHttp(api, run);
 }

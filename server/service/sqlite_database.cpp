@@ -129,6 +129,10 @@ std::unique_ptr<Connection> OpenConnection(const std::string& path) {
   // Another process (the records command, a backup) may hold the file for a moment.
   sqlite3_busy_timeout(c->db, 5000);
   c->Exec("PRAGMA foreign_keys = ON");
+  // Pages read through a memory map and a larger cache: a read is then mostly a few B-tree
+  // steps in memory, not a system call per page.
+  c->Exec("PRAGMA mmap_size = 1073741824");
+  c->Exec("PRAGMA cache_size = -32768");
   return c;
 }
 

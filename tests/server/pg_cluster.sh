@@ -3,7 +3,8 @@
 # port to collide with anything else).
 #   pg_cluster.sh start STATE   starts it; writes the connection URL to STATE/url
 #   pg_cluster.sh stop STATE    stops it and removes its folder
-# initdb refuses to run as root, so as root the cluster runs as the `postgres` user. Where
+# The tests' cluster trades durability for speed (no fsync); ZOKI_PG_DURABLE=1 keeps PostgreSQL's
+# defaults, for benchmarks. initdb refuses to run as root, so as root the cluster runs as the `postgres` user. Where
 # PostgreSQL is not installed STATE/url says why, and the tests skip with that message, except
 # under CI, where that is a failure.
 set -euo pipefail
@@ -55,9 +56,13 @@ case "$action" in
       stop
       unavailable "initdb failed"
     fi
-    if ! as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 \
-        -o "-k $dir -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=500 -c shared_buffers=64MB" \
-        start >/dev/null; then
+    options="-k $dir -c listen_addresses= -c max_connections=500"
+    if [ "${ZOKI_PG_DURABLE:-0}" = 1 ]; then
+      options="$options -c shared_buffers=512MB"
+    else
+      options="$options -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c shared_buffers=64MB"
+    fi
+    if ! as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 -o "$options" start >/dev/null; then
       cat "$dir/log" >&2 || true
       stop
       unavailable "the cluster did not start"
