@@ -132,7 +132,7 @@ std::unique_ptr<Connection> OpenConnection(const std::string& path) {
   // Pages read through a memory map and a larger cache: a read is then mostly a few B-tree
   // steps in memory, not a system call per page.
   c->Exec("PRAGMA mmap_size = 1073741824");
-  c->Exec("PRAGMA cache_size = -32768");
+  c->Exec("PRAGMA cache_size = -8192");
   return c;
 }
 
