@@ -208,9 +208,9 @@ void PostgresDatabase::Migrate() {
     for (const Migration& m : Migrations()) {
       if (m.number <= done) continue;
       Transaction tx(*c);
-      c->Simple(m.postgresql);
+      c->Simple(m.postgresql.c_str());
       c->Run("INSERT INTO schema_migrations (version, name, applied_at) VALUES ($1, $2, (extract(epoch from now()) * 1000)::bigint)",
-             {P(std::int64_t{m.number}), P(std::string(m.name))});
+             {P(std::int64_t{m.number}), P(m.name)});
       tx.Commit();
     }
   } catch (...) {

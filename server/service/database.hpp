@@ -63,9 +63,9 @@ struct BoardRow {
 /// One numbered step of the schema, written for each database. Both run the same list.
 struct Migration {
   int number;
-  const char* name;
-  const char* sqlite;
-  const char* postgresql;
+  std::string name;
+  std::string sqlite;
+  std::string postgresql;
 };
 const std::vector<Migration>& Migrations();
 

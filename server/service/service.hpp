@@ -113,10 +113,10 @@ class Service {
   bool Healthy();
   const char* DatabaseKind() const { return database_->Kind(); }
 
-  /// The user a token belongs to (and keeps the token alive); invalid_token otherwise.
-  Result<std::int64_t> Authenticate(std::string_view token);
-
  private:
+  /// The user a token belongs to (and keeps the token alive); invalid_token otherwise. Throws
+  /// DatabaseError: the public operations catch it.
+  Result<std::int64_t> Authenticate(std::string_view token);
   std::int64_t Now() const;
   void Log(std::string_view line) const;
   Error Unavailable(const std::exception& e) const;

@@ -194,10 +194,10 @@ void SqliteDatabase::Migrate() {
   }
   for (const Migration& m : Migrations()) {
     if (m.number <= current) continue;
-    w.Exec(m.sqlite);
+    w.Exec(m.sqlite.c_str());
     Query(w, "INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, CAST(strftime('%s','now') AS INTEGER) * 1000)")
         .Bind(std::int64_t{m.number})
-        .Bind(std::string(m.name))
+        .Bind(m.name)
         .Run();
   }
   tx.Commit();

@@ -231,22 +231,7 @@ bool RawClient::Send(const std::string& bytes) {
   return true;
 }
 
-std::string RawClient::ReadUntilClosed(double seconds) {
-  std::string all = std::move(pending_);
-  pending_.clear();
-  const auto start = std::chrono::steady_clock::now();
-  char buffer[8192];
-  while (fd_ >= 0 && Since(start) < seconds) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    all.append(buffer, static_cast<std::size_t>(n));
-  }
-  return all;
-}
-
-bool RawClient::ClosedWithin(double seconds) {
+bool RawClient::ReadFor(double seconds) {
   const auto start = std::chrono::steady_clock::now();
   char buffer[8192];
   while (fd_ >= 0 && Since(start) < seconds) {
@@ -258,6 +243,15 @@ bool RawClient::ClosedWithin(double seconds) {
   }
   return false;
 }
+
+std::string RawClient::ReadUntilClosed(double seconds) {
+  ReadFor(seconds);
+  std::string all = std::move(pending_);
+  pending_.clear();
+  return all;
+}
+
+bool RawClient::ClosedWithin(double seconds) { return ReadFor(seconds); }
 
 Reply RawClient::ReadReply(double seconds) {
   const auto start = std::chrono::steady_clock::now();

@@ -127,6 +127,8 @@ class RawClient {
   Reply ReadReply(double seconds);
 
  private:
+  /// Reads into pending_ for at most `seconds`; true when the server closed the connection.
+  bool ReadFor(double seconds);
   int fd_ = -1;
   std::string pending_;
 };
