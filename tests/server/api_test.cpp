@@ -218,9 +218,11 @@ TEST_P(ApiTest, BoardsRankAndPage) {
 
 TEST_P(ApiTest, NamesAndRecordsAreStoredVerbatim) {
   Start("limit.records_per_address = 3\n");
-  // SQL and HTML can only reach names as the characters names allow, and records as they are.
-  const std::string name = "Robert'-.drop_table";
-  ASSERT_EQ(Call("POST", "/v1/users", Credentials("robert.-'x")).status, 400);  // "'" is no name character
+  // SQL and HTML reach names only as far as the characters names allow, and records as they are.
+  ASSERT_EQ(Call("POST", "/v1/users", Credentials("robert'); --")).status, 400);  // "'" is no name character
+  const std::string sqlName = "--.DROP_TABLE_users";
+  const std::string sqlToken = SignUp(sqlName);
+  EXPECT_EQ(Call("GET", "/v1/users/me", "", Bearer(sqlToken)).Json()["user"]["username"], sqlName);
   const std::string sneaky = "x'); DROP TABLE users; --";
   const json fields = {{"message", "<script>alert(1)</script>"}, {"sql", sneaky}, {"n", 2.5}, {"ok", false}};
   const Reply posted = Call("POST", "/v1/classes/TestClass/records", fields.dump());
@@ -260,7 +262,6 @@ TEST_P(ApiTest, NamesAndRecordsAreStoredVerbatim) {
   EXPECT_EQ(lines[1]["owner"], Call("GET", "/v1/users/me", "", Bearer(token)).Json()["user"]["id"]);
   EXPECT_EQ(lines[0]["class"], "TestClass");
   for (const char* key : {"id", "class", "owner", "created_at", "fields"}) EXPECT_TRUE(lines[0].contains(key)) << key;
-  (void)name;
 }
 
 TEST_P(ApiTest, LimitsOnLogIns) {
