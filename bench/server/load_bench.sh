@@ -112,7 +112,10 @@ CONF
   echo "  score submissions (64)          $(load 64 scores.lua)"
   echo "  board reads, random page (64)   $(load 64 reads.lua)"
   echo "  around me, ±5 (64)              $(load 64 around.lua)"
-  echo "  server memory                   $(awk '/VmRSS/ { printf "%.0f MiB", $2 / 1024 }' "/proc/$server_pid/status")"
+  # Anonymous memory is the server's own (the rank index among it); file pages are the SQLite
+  # file mapped by each read connection, counted once a connection.
+  echo "  server memory                   $(awk '/RssAnon/ { a = $2 } /RssFile/ { f = $2 }
+    END { printf "%.0f MiB anonymous, %.0f MiB of mapped files", a / 1024, f / 1024 }' "/proc/$server_pid/status")"
   kill "$server_pid"
   wait "$server_pid" || true
   server_pid=""
