@@ -82,6 +82,14 @@ TEST(TwoServers, ShareSessionsLimitsAndRanks) {
   EXPECT_EQ(top["entries"][1]["score"], 450);
   EXPECT_EQ(top["entries"][1]["rank"], 2);
 
+  // The listening connections are cut: the servers listen again and still follow each other.
+  db.Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + db.name() +
+           "' AND query = 'LISTEN zoki_scores'");
+  Request(a.port(), "POST", "/v1/boards/0/scores", R"({"score":600})", Bearer(p2));
+  EXPECT_TRUE(Eventually([&] {
+    return Request(b.port(), "GET", "/v1/boards/0/scores/me", "", Bearer(p2)).Json()["me"]["rank"] == 1;
+  }));
+
   EXPECT_EQ(a.Stop(SIGTERM), 0);
   EXPECT_EQ(b.Stop(SIGTERM), 0);
 }
