@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     ServiceOptions options;
     options.settings = settings.service;
     options.log = LogLine;
-    service = std::make_unique<Service>(OpenDatabase(settings.db, settings.dbConnections), options);
+    service = std::make_unique<Service>(OpenDatabase(settings.db, settings.dbConnections, LogLine), options);
   } catch (const std::exception& e) {
     LogLine(std::string("cannot start: ") + e.what());
     return 1;

@@ -61,7 +61,7 @@ struct PostgresDatabase::Connection {
   PGconn* pg = nullptr;
   std::unordered_set<std::string> prepared;
 
-  explicit Connection(const std::string& url) {
+  Connection(const std::string& url, const std::function<void(std::string_view)>* log) : log_(log) {
     pg = PQconnectdb(url.c_str());
     if (PQstatus(pg) != CONNECTION_OK) {
       const std::string why = PrimaryMessage(nullptr, pg);
@@ -69,8 +69,23 @@ struct PostgresDatabase::Connection {
       pg = nullptr;
       throw DatabaseError("postgresql: " + why);
     }
+    RouteNotices();
     Simple("SET client_min_messages = warning");
   }
+  // libpq would print the server's notices (a connection cut by an administrator) to standard
+  // error as they are; they go to the server's log instead, one line each.
+  void RouteNotices() {
+    PQsetNoticeProcessor(
+        pg,
+        [](void* self, const char* message) {
+          const auto* log = static_cast<Connection*>(self)->log_;
+          std::string line = std::string("postgresql: ") + message;
+          while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+          if (log && *log) (*log)(line);
+        },
+        this);
+  }
+  const std::function<void(std::string_view)>* log_;
   ~Connection() {
     if (pg) PQfinish(pg);
   }
@@ -78,6 +93,9 @@ struct PostgresDatabase::Connection {
   void Reset() {
     PQreset(pg);
     prepared.clear();
+  }
+  void Log(const std::string& line) const {
+    if (log_ && *log_) (*log_)(line);
   }
 
   /// A statement without parameters, possibly several (migrations).
@@ -128,6 +146,9 @@ class PostgresDatabase::Lease {
     c_ = db_.free_.back();
     db_.free_.pop_back();
     lock.unlock();
+    // Reads what the server may have sent while the connection sat in the pool: a connection
+    // the server has closed then shows as lost, and is made anew before it is used.
+    if (c_->Healthy()) PQconsumeInput(c_->pg);
     if (!c_->Healthy()) {
       c_->Reset();
       if (!c_->Healthy()) {
@@ -189,9 +210,10 @@ std::optional<UserRow> ReadUser(const Rows& r) {
 
 }  // namespace
 
-PostgresDatabase::PostgresDatabase(std::string url, int connections) : url_(std::move(url)) {
+PostgresDatabase::PostgresDatabase(std::string url, int connections, std::function<void(std::string_view)> log)
+    : url_(std::move(url)), log_(std::move(log)) {
   for (int i = 0; i < (connections < 1 ? 1 : connections); ++i) {
-    connections_.push_back(std::make_unique<Connection>(url_));
+    connections_.push_back(std::make_unique<Connection>(url_, &log_));
     free_.push_back(connections_.back().get());
   }
 }
@@ -437,7 +459,7 @@ void PostgresDatabase::FollowScores(std::function<void(int, const ScoreEntry&)> 
   onScore_ = std::move(onScore);
   onResync_ = std::move(onResync);
   // Listening before the caller loads the boards: nothing committed in between is missed.
-  listener_ = std::make_unique<Connection>(url_);
+  listener_ = std::make_unique<Connection>(url_, &log_);
   listener_->Simple("LISTEN zoki_scores");
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw DatabaseError("postgresql: no pipe for the listener");
   follower_ = std::thread([this] { Follow(); });
@@ -454,20 +476,32 @@ void PostgresDatabase::StopFollowing() {
 }
 
 void PostgresDatabase::Follow() {
+  bool reload = false;  // announcements may have been missed: reload the boards before going on
   while (!stopping_) {
     if (!listener_->Healthy()) {
-      // Lost: reconnect, listen again, and reload, since announcements may have been missed.
+      // Lost: reconnect and listen again.
       listener_->Reset();
       bool back = listener_->Healthy();
       if (back) {
         try {
           listener_->Simple("LISTEN zoki_scores");
-          if (onResync_) onResync_();
+          reload = true;
         } catch (const std::exception&) {
           back = false;
         }
       }
       if (!back) {
+        pollfd wait{wake_[0], POLLIN, 0};
+        poll(&wait, 1, 1000);
+        continue;
+      }
+    }
+    if (reload) {
+      try {
+        if (onResync_) onResync_();
+        reload = false;
+        listener_->Log("postgresql: listening for scores again; boards reloaded");
+      } catch (const std::exception&) {
         pollfd wait{wake_[0], POLLIN, 0};
         poll(&wait, 1, 1000);
         continue;

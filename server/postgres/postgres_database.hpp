@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,8 +20,9 @@ namespace zoki::server {
 
 class PostgresDatabase final : public Database {
  public:
-  /// Connects `connections` times to the libpq URL; throws DatabaseError when it cannot.
-  PostgresDatabase(std::string url, int connections);
+  /// Connects `connections` times to the libpq URL; throws DatabaseError when it cannot. `log`
+  /// takes the server's messages (a connection cut from the server's side) and the listener's.
+  PostgresDatabase(std::string url, int connections, std::function<void(std::string_view)> log = {});
   ~PostgresDatabase() override;
   PostgresDatabase(const PostgresDatabase&) = delete;
   PostgresDatabase& operator=(const PostgresDatabase&) = delete;
@@ -62,6 +64,7 @@ class PostgresDatabase final : public Database {
   void Follow();
 
   std::string url_;
+  std::function<void(std::string_view)> log_;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::vector<Connection*> free_;
   std::mutex poolMutex_;
