@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   librsvg2-bin espeak-ng
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-vlgothic
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libpugixml-dev libturbojpeg0-dev
   xvfb xauth
   libboost1.81-dev libsodium-dev libsqlite3-dev libpq-dev libutf8proc-dev john-data postgresql-15 wrk curl sqlite3
 )

@@ -13,6 +13,7 @@
 #include "app/options.hpp"
 #include "app/runtime.hpp"
 #include "app/window.hpp"
+#include "platform/sdl/screen_pictures.hpp"
 
 namespace {
 
@@ -27,6 +28,13 @@ int RunHeadless(const zoki::Options& o, const std::string& argv0) {
   runtime.engine.screenHeight = static_cast<float>(o.screenHeight);
   zoki::HeadlessDriver driver(runtime, stdout);
   driver.takeShot = zoki::ShotTaker(runtime, config.assetDir);
+  // The score post's screenshot: the scene drawn offscreen at the screen size, as `shot` does.
+  zoki::sdl::OffscreenCapture capture(runtime.engine, zoki::sdl::RendererConfig{config.assetDir, ""});
+  zoki::sdl::SdlJpegEncoder jpeg;
+  zoki::Services services = runtime.services();
+  services.capture = &capture;
+  services.jpeg = &jpeg;
+  runtime.SetServices(services);
   if (o.demo) {
     std::istringstream script(zoki::kDemoScript);
     return driver.Run(script, "demo");

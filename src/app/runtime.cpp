@@ -84,6 +84,8 @@ Runtime::Runtime(const RuntimeConfig& config)
   services.ads = &ads;
   services.urls = config.openUrls ? static_cast<web::UrlOpener*>(&systemUrls) : &noUrls;
   services.http = http.get();
+  services.capture = &noCapture;
+  services.jpeg = &noJpeg;
   engine.SetServices(services);
   if (config.seed) engine.random.Seed(*config.seed);
 

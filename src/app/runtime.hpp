@@ -1,6 +1,6 @@
 // Everything a running game needs under the engine, put together once: the services record (the
 // background task runner, the preference store, the sound system with its output, the advert
-// SDK, the address opener, web requests) and every scene, registered by name. The headless driver
+// SDK, the address opener, web requests, the screen capture) and every scene, registered by name. The headless driver
 // and the window program both stand on it.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "platform/audio/audio_engine.hpp"
 #include "platform/audio/mixer.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/picture/picture.hpp"
 #include "platform/services/services.hpp"
 #include "platform/storage/pref_store.hpp"
 #include "platform/tasks.hpp"
@@ -93,6 +94,10 @@ class Runtime {
   web::NullUrlOpener noUrls;
   /// Web requests: libcurl on the desktop and headless, a null client where there is none.
   std::unique_ptr<http::HttpClient> http;
+  /// No screen capture or JPEG encoder of its own: the window and the headless program put in
+  /// their binding's (SetServices).
+  picture::NullScreenCapture noCapture;
+  picture::NullJpegEncoder noJpeg;
 
  private:
   bool finished_ = false;

@@ -1,5 +1,6 @@
 #include "app/settings.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,21 @@ bool SetSeconds(double& field, const std::string& v) {
   const double d = std::strtod(v.c_str(), &end);
   if (v.empty() || !end || *end != '\0' || !(d >= 0.0 && d <= 3600.0)) return false;
   field = d;
+  return true;
+}
+// A comma-separated list; blanks around the entries and empty entries are dropped.
+bool SetList(std::vector<std::string>& field, const std::string& v) {
+  field.clear();
+  std::size_t start = 0;
+  while (start <= v.size()) {
+    const std::size_t comma = std::min(v.find(',', start), v.size());
+    std::size_t a = start;
+    std::size_t b = comma;
+    while (a < b && std::isspace(static_cast<unsigned char>(v[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(v[b - 1]))) --b;
+    if (b > a) field.push_back(v.substr(a, b - a));
+    start = comma + 1;
+  }
   return true;
 }
 bool SetFlag(bool& field, const std::string& v) {
@@ -46,6 +62,10 @@ const Entry kEntries[] = {
     {"ads.rewarded_unit", [](GameSettings& s, const std::string& v) { return SetText(s.rewardedUnit, v); }},
     {"ads.delay", [](GameSettings& s, const std::string& v) { return SetSeconds(s.adDelay, v); }},
     {"ads.countdown", [](GameSettings& s, const std::string& v) { return SetSeconds(s.adCountdown, v); }},
+    {"share.upload_url", [](GameSettings& s, const std::string& v) { return SetText(s.shareUploadUrl, v); }},
+    {"share.client_id", [](GameSettings& s, const std::string& v) { return SetText(s.shareClientId, v); }},
+    {"share.hashtags", [](GameSettings& s, const std::string& v) { return SetList(s.shareHashtags, v); }},
+    {"share.intent_url", [](GameSettings& s, const std::string& v) { return SetText(s.shareIntentUrl, v); }},
 };
 
 std::string Trim(const std::string& s) {

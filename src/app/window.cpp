@@ -16,6 +16,7 @@
 #include "platform/sdl/desktop_window.hpp"
 #include "platform/sdl/offscreen_shot.hpp"
 #include "platform/sdl/scene_renderer.hpp"
+#include "platform/sdl/screen_pictures.hpp"
 #include "platform/sdl/sdl_audio_device.hpp"
 #include "platform/sdl/sdl_system.hpp"
 
@@ -177,6 +178,15 @@ int RunWindow(const Options& options, const std::string& argv0) {
   config.threadedTasks = true;
   config.openUrls = true;  // the system's opener, with the address as one argument, never a shell
   Runtime runtime(config);
+  // The score post's screenshot: the window's own picture, read back at the end of the frame.
+  sdl::RendererCapture capture(window->renderer());
+  sdl::SdlJpegEncoder jpeg;
+  {
+    Services services = runtime.services();
+    services.capture = &capture;
+    services.jpeg = &jpeg;
+    runtime.SetServices(services);
+  }
 
   sdl::SdlAudioDevice* sound = nullptr;
   if (system.audio()) {

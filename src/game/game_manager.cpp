@@ -107,6 +107,7 @@ void GameManager::Describe(Inspector& ins) {
   ins.Int("TitleHatFlag", TitleHatFlag);
 
   ins.Op("TitleClick", [this] { TitleClick(); });
+  ins.Op("TweetFunction", [this] { TweetFunction(); });
   ins.Op("TitleCall", [this] { StartRoutine(TitleCall()); });
   ins.Op("StartFunction", [this] { StartFunction(); });
   ins.Op("AnyFunc", [this] { AnyFunc(); });

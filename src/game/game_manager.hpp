@@ -226,6 +226,11 @@ class GameManager final : public Behaviour<GameManager> {
   /// Opens the game's store page (the "no adverts" button leads there).
   void OpenStorePage();
 
+  // ---- Score post (share/). ----
+  /// Posts the run just ended with a screenshot: builds the text and starts
+  /// TweetManager::TweetWithScreenShot on this object. The share button is bound to it.
+  void TweetFunction();
+
   /// The build's settings (web addresses); set by the scene builder.
   const GameSettings* settings = nullptr;
 

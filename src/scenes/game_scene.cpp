@@ -95,6 +95,7 @@ bool BuildGameScene(Scene& scene, const Services& services, const GameSettings& 
   screens::Panels(b, gm, canvas);
   screens::LoadingCover(b, gm, canvas);
   screens::Adverts(b, gm, sm, start, settings);
+  screens::Sharing(b, settings);
   screens::TapArrows(b, gm, camera);
   return true;
 }

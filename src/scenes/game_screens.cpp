@@ -156,7 +156,7 @@ void Result(SceneBuilder& b, GameManager& gm, GameObject& canvas) {
               kWideButtonH);
   b.Label(b.Obj("GameoverText", &over, {1.4f, 2.9f, 0.0f}), "GAME OVER", 0.5f, 6.0f, 0.7f);
   GameObject& tweet = b.Obj("TweetButton", &over, {6.2f, kBoardMiddleY, 0.0f});
-  b.Img(tweet, "TweetButtonSprite", kRoundButton, kRoundButton, true);
+  b.ButtonObj(tweet, gm, "TweetFunction", "TweetButtonSprite", kRoundButton, kRoundButton);
   gm.TweetButton = &tweet;
   gm.ContinueGroup = &b.Obj("ContinueGroup", &canvas);
   gm.ContinueGroup->SetActive(false);

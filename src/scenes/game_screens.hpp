@@ -31,6 +31,9 @@ void LoadingCover(SceneBuilder& b, GameManager& gm, GameObject& canvas);
 /// The interstitial of the game over, the rewarded unlock, the title banner, and the advert menu
 /// on the start screen.
 void Adverts(SceneBuilder& b, GameManager& gm, SoundManager& sm, GameObject& start, const GameSettings& settings);
+/// The score post's "TweetManager": the image host's client id and the hashtags from the
+/// settings, and the sample post (Demo) beside it.
+void Sharing(SceneBuilder& b, const GameSettings& settings);
 /// The watcher of the touch arrows; it comes last, so it reads the pointer after everything else
 /// has moved.
 void TapArrows(SceneBuilder& b, GameManager& gm, GameObject& camera);

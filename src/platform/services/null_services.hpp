@@ -1,6 +1,6 @@
 // A services record of null implementations, owned here: no threads, a preference store in
-// memory, no sound, no adverts, no browser, no network. Tests and programs start from it and put
-// in what they need:
+// memory, no sound, no adverts, no browser, no network, no screen to capture. Tests and programs
+// start from it and put in what they need:
 //
 //   NullServices null;
 //   Services services = null.services();
@@ -10,6 +10,7 @@
 
 #include "platform/ad_sdk/ad_service.hpp"
 #include "platform/audio/audio_system.hpp"
+#include "platform/picture/picture.hpp"
 #include "platform/services/services.hpp"
 #include "platform/storage/pref_store.hpp"
 #include "platform/tasks.hpp"
@@ -27,6 +28,8 @@ class NullServices {
     services_.ads = &ads_;
     services_.urls = &urls_;
     services_.http = &http_;
+    services_.capture = &capture_;
+    services_.jpeg = &jpeg_;
   }
   NullServices(const NullServices&) = delete;
   NullServices& operator=(const NullServices&) = delete;
@@ -42,6 +45,8 @@ class NullServices {
   ads::NullAdverts ads_;
   web::NullUrlOpener urls_;
   http::NullHttpClient http_;
+  picture::NullScreenCapture capture_;
+  picture::NullJpegEncoder jpeg_;
   Services services_;
 };
 

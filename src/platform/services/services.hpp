@@ -8,7 +8,9 @@
 //   audio   AudioSystem      AudioEngine | NullAudio | ObservedAudio (told of every play)
 //   ads     AdService        the test provider AdSdk | NullAdverts
 //   urls    UrlOpener        SystemUrlOpener | NullUrlOpener | UrlOpenerFunction
-//   http    HttpClient       (libcurl, with the online issues) | NullHttpClient | FakeHttpClient
+//   http    HttpClient       CurlHttpClient | NullHttpClient | FakeHttpClient
+//   capture ScreenCapture    the window's read-back, the offscreen drawing (headless) | null
+//   jpeg    JpegEncoder      SDL2_image's | null
 //
 // The backend SDK and the leaderboard join the record when they come. Every pointer is set:
 // NullServices (null_services.hpp) gives a record of null implementations to start from.
@@ -30,6 +32,10 @@ class UrlOpener;
 namespace http {
 class HttpClient;
 }
+namespace picture {
+class ScreenCapture;
+class JpegEncoder;
+}  // namespace picture
 
 struct Services {
   TaskRunner* tasks = nullptr;
@@ -40,9 +46,12 @@ struct Services {
   /// Opens web addresses in the player's browser.
   web::UrlOpener* urls = nullptr;
   http::HttpClient* http = nullptr;
+  /// The finished frame as a picture, and pictures as JPEG (the score post's screenshot).
+  picture::ScreenCapture* capture = nullptr;
+  picture::JpegEncoder* jpeg = nullptr;
 
   /// True when every service is there.
-  bool Complete() const { return tasks && prefs && audio && ads && urls && http; }
+  bool Complete() const { return tasks && prefs && audio && ads && urls && http && capture && jpeg; }
 };
 
 }  // namespace zoki
