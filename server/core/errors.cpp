@@ -17,6 +17,8 @@ const char* ErrorCodeName(ErrorCode code) {
     case ErrorCode::InvalidScore: return "invalid_score";
     case ErrorCode::InvalidQuery: return "invalid_query";
     case ErrorCode::NoSuchBoard: return "no_such_board";
+    case ErrorCode::InvalidClient: return "invalid_client";
+    case ErrorCode::InvalidImage: return "invalid_image";
     case ErrorCode::RateLimited: return "rate_limited";
     case ErrorCode::NotFound: return "not_found";
     case ErrorCode::MethodNotAllowed: return "method_not_allowed";
@@ -39,7 +41,9 @@ int ErrorStatus(ErrorCode code) {
     case ErrorCode::InvalidClass:
     case ErrorCode::InvalidRecord:
     case ErrorCode::InvalidScore:
-    case ErrorCode::InvalidQuery: return 400;
+    case ErrorCode::InvalidQuery:
+    case ErrorCode::InvalidImage: return 400;
+    case ErrorCode::InvalidClient:
     case ErrorCode::InvalidCredentials:
     case ErrorCode::InvalidToken: return 401;
     case ErrorCode::NotFound:

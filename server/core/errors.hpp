@@ -22,6 +22,8 @@ enum class ErrorCode {
   InvalidScore,
   InvalidQuery,
   NoSuchBoard,
+  InvalidClient,
+  InvalidImage,
   RateLimited,
   NotFound,
   MethodNotAllowed,

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +50,48 @@ bool SetKey(std::string& field, const std::string& v) {
   return true;
 }
 
+// A comma-separated list of ids: each of printable ASCII without spaces or commas.
+bool SetIds(std::vector<std::string>& field, const std::string& v) {
+  std::vector<std::string> ids;
+  std::size_t start = 0;
+  while (start <= v.size()) {
+    const std::size_t comma = std::min(v.find(',', start), v.size());
+    std::size_t a = start;
+    std::size_t b = comma;
+    while (a < b && v[a] == ' ') ++a;
+    while (b > a && v[b - 1] == ' ') --b;
+    if (b > a) {
+      for (std::size_t i = a; i < b; ++i) {
+        if (v[i] <= ' ' || v[i] > '~') return false;
+      }
+      ids.push_back(v.substr(a, b - a));
+    }
+    start = comma + 1;
+  }
+  field = std::move(ids);
+  return true;
+}
+// An http or https address of a host, without a path, query or characters that need escaping
+// in a page (it goes into links and the picture pages).
+bool SetBaseUrl(std::string& field, const std::string& v) {
+  if (v.empty()) {
+    field.clear();
+    return true;
+  }
+  const std::size_t scheme = v.rfind("https://", 0) == 0 ? 8 : v.rfind("http://", 0) == 0 ? 7 : 0;
+  if (scheme == 0 || v.size() == scheme) return false;
+  std::string trimmed = v;
+  while (trimmed.size() > scheme && trimmed.back() == '/') trimmed.pop_back();
+  for (std::size_t i = scheme; i < trimmed.size(); ++i) {
+    const char c = trimmed[i];
+    const bool fine = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' ||
+                      c == ']' || c == '_' || c == '/';
+    if (!fine) return false;
+  }
+  field = trimmed;
+  return true;
+}
+
 using Apply = std::function<bool(ServerSettings&, const std::string&)>;
 struct Entry {
   const char* key;
@@ -81,6 +124,15 @@ const std::vector<Entry>& Entries() {
       {"limit.auth_window", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.authWindow, v, 1, 86400 * 30); }},
       {"limit.records_per_address", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.recordsPerAddress, v, 1, 1000000); }},
       {"limit.records_window", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.recordsWindow, v, 1, 86400 * 30); }},
+      {"image.client_ids", [](ServerSettings& s, const std::string& v) { return SetIds(s.service.images.clientIds, v); }},
+      {"image.base_url", [](ServerSettings& s, const std::string& v) { return SetBaseUrl(s.service.images.baseUrl, v); }},
+      {"image.max_bytes", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.images.maxBytes, v, 1024, 64ll << 20); }},
+      {"image.max_side", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.images.maxSide, v, 16, 16384); }},
+      {"image.uploads_at_once", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.images.uploadsAtOnce, v, 1, 10000); }},
+      {"limit.images_per_address", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.images.perAddress, v, 1, 1000000); }},
+      {"limit.images_window", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.images.addressWindow, v, 1, 86400 * 30); }},
+      {"limit.images_per_client", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.images.perClient, v, 1, 100000000); }},
+      {"limit.images_client_window", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.images.clientWindow, v, 1, 86400 * 30); }},
   };
   return entries;
 }

@@ -19,8 +19,26 @@ struct LimitSettings {
   int recordsWindow = 60;        // ... in this many seconds
 };
 
+/// The image host: uploads of JPEG pictures (`POST /3/image.xml`) and their pages.
+struct ImageSettings {
+  /// The client ids an upload may name in `AUTHORIZATION: Client-ID …`; none: every upload is
+  /// refused. Secrets: never logged.
+  std::vector<std::string> clientIds;
+  std::size_t maxBytes = 4u << 20;  // of a picture's JPEG file
+  int maxSide = 4096;               // pixels, across and down
+  /// The public address the links start with ("https://zoki.example"); empty: http:// and the
+  /// address the server listens on.
+  std::string baseUrl;
+  int perAddress = 10;       // uploads per client address ...
+  int addressWindow = 60;    // ... in this many seconds
+  int perClient = 1000;      // uploads per client id ...
+  int clientWindow = 3600;   // ... in this many seconds
+  int uploadsAtOnce = 8;     // uploads being received at once; one more is answered 503
+};
+
 struct ServiceSettings {
   LimitSettings limits;
+  ImageSettings images;
   /// argon2id cost; the defaults are libsodium's INTERACTIVE limits (2 passes, 64 MiB).
   std::uint64_t hashOpsLimit = 2;
   std::uint64_t hashMemLimit = 64ull << 20;

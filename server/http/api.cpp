@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/form.hpp"
 #include "core/time_text.hpp"
 #include "core/validate.hpp"
 
@@ -45,9 +46,94 @@ std::optional<int> Board(const Api::Params& p) { return p[0] ? ParseBoard(*p[0])
 
 HttpResponse NoBoard() { return Api::ErrorResponse(ErrorCode::NoSuchBoard, "There is no such board."); }
 
+// Text for XML and HTML, element content and quoted attributes alike.
+std::string Escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// The image host answers in XML, errors included.
+HttpResponse ImageError(const Error& error) {
+  HttpResponse r;
+  r.status = ErrorStatus(error.code);
+  r.contentType = "application/xml";
+  r.body = std::string(kXmlHead) + "<data success=\"0\" status=\"" + std::to_string(r.status) + "\"><error code=\"" +
+           ErrorCodeName(error.code) + "\">" + Escape(error.message) + "</error></data>";
+  if (error.code == ErrorCode::RateLimited) r.headers.emplace_back("Retry-After", std::to_string(error.retryAfterSeconds));
+  return r;
+}
+HttpResponse ImageError(ErrorCode code, std::string message) { return ImageError(MakeError(code, std::move(message))); }
+
+HttpResponse Uploaded(const std::string& base, const ImageStored& image) {
+  HttpResponse r;
+  r.contentType = "application/xml";
+  r.body = std::string(kXmlHead) + "<data success=\"1\" status=\"200\"><id>" + image.id + "</id><width>" +
+           std::to_string(image.width) + "</width><height>" + std::to_string(image.height) + "</height><link>" +
+           Escape(base + "/i/" + image.id + ".jpg") + "</link></data>";
+  return r;
+}
+
+// A picture's own page: the picture, and the card tags that social networks read.
+HttpResponse PicturePage(const std::string& base, const ImageRow& image) {
+  const std::string page = Escape(base + "/i/" + image.id);
+  const std::string jpeg = Escape(base + "/i/" + image.id + ".jpg");
+  const std::string w = std::to_string(image.width);
+  const std::string h = std::to_string(image.height);
+  HttpResponse r;
+  r.contentType = "text/html; charset=utf-8";
+  r.body = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>zoki</title>\n"
+           "<meta property=\"og:type\" content=\"website\">\n"
+           "<meta property=\"og:title\" content=\"zoki\">\n"
+           "<meta property=\"og:description\" content=\"A run of zoki, the rhythm-and-dodge game.\">\n"
+           "<meta property=\"og:url\" content=\"" + page + "\">\n"
+           "<meta property=\"og:image\" content=\"" + jpeg + "\">\n"
+           "<meta property=\"og:image:type\" content=\"image/jpeg\">\n"
+           "<meta property=\"og:image:width\" content=\"" + w + "\">\n"
+           "<meta property=\"og:image:height\" content=\"" + h + "\">\n"
+           "<meta name=\"twitter:card\" content=\"summary_large_image\">\n"
+           "<meta name=\"twitter:title\" content=\"zoki\">\n"
+           "<meta name=\"twitter:image\" content=\"" + jpeg + "\">\n"
+           "</head>\n<body style=\"margin:0;background:#111\">"
+           "<img src=\"" + jpeg + "\" width=\"" + w + "\" height=\"" + h +
+           "\" alt=\"A run of zoki\" style=\"display:block;margin:auto;max-width:100%;height:auto\">"
+           "</body></html>\n";
+  // Nothing on the page runs: no script, no frame, no form.
+  r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; img-src *; style-src 'unsafe-inline'");
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  r.headers.emplace_back("Cache-Control", "public, max-age=3600");
+  return r;
+}
+
+HttpResponse PictureFile(ImageRow&& image) {
+  HttpResponse r;
+  r.contentType = "image/jpeg";
+  r.body = std::move(image.jpeg);
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  r.headers.emplace_back("Content-Security-Policy", "default-src 'none'");
+  // A picture never changes under its id.
+  r.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+  return r;
+}
+
 }  // namespace
 
-Api::Api(Service& service, const HttpSettings& settings) : service_(service) {
+Api::Api(Service& service, const HttpSettings& settings)
+    : service_(service), defaultBody_(settings.maxBody), imageBase_(service.images().baseUrl) {
   const std::size_t body = settings.maxBody;
   const std::size_t recordBody = std::min(settings.maxRecordBody, settings.maxBody);
   routes_ = {
@@ -136,6 +222,32 @@ Api::Api(Service& service, const HttpSettings& settings) : service_(service) {
          if (place->me) me = json{{"rank", place->me->rank}, {"score", place->me->score}, {"at", Rfc3339(place->me->at)}};
          return Json(200, json{{"me", std::move(me)}, {"entries", std::move(entries)}});
        }},
+      {"POST", "/3/image.xml", Lane::Write, UploadBodyLimit(service.images().maxBytes),
+       [](const Api& api, const HttpRequest& r, const Params&, const Target&) {
+         const std::optional<std::string> id = r.authorization ? ClientIdOf(*r.authorization) : std::nullopt;
+         const Result<Done> admitted = api.service().AdmitImage(id.value_or(std::string{}), Client{r.client});
+         if (!admitted) return ImageError(admitted.error());
+         const std::optional<FormFields> form = ParseForm(r.body);
+         const std::optional<std::string> image = form ? FormValue(*form, "image") : std::nullopt;
+         if (!image || (form ? FormValue(*form, "type") : std::nullopt) != std::optional<std::string>("base64")) {
+           return ImageError(ErrorCode::InvalidImage, "The form must hold image (Base64 of a JPEG file) and type=base64.");
+         }
+         const Result<ImageStored> stored = api.service().StoreImage(*image);
+         if (!stored) return ImageError(stored.error());
+         return Uploaded(api.ImageBase(), stored.value());
+       },
+       true},
+      {"GET", "/i/{}", Lane::Read, body,
+       [](const Api& api, const HttpRequest&, const Params& p, const Target&) {
+         std::string id = p[0].value_or(std::string{});
+         constexpr std::string_view kJpg = ".jpg";
+         const bool file = id.size() > kJpg.size() && id.compare(id.size() - kJpg.size(), kJpg.size(), kJpg) == 0;
+         if (file) id.resize(id.size() - kJpg.size());
+         Result<ImageRow> image = api.service().Image(id);
+         if (!image) return Fail(image);
+         if (file) return PictureFile(std::move(image.value()));
+         return PicturePage(api.ImageBase(), image.value());
+       }},
       {"GET", "/healthz", Lane::Read, body,
        [](const Api& api, const HttpRequest&, const Params&, const Target&) {
          if (!api.service().Healthy()) {
@@ -213,6 +325,15 @@ HttpResponse Api::ErrorResponse(const Error& error) {
 
 HttpResponse Api::ErrorResponse(ErrorCode code, std::string message) {
   return ErrorResponse(MakeError(code, std::move(message)));
+}
+
+void Api::SetListening(const std::string& hostPort) {
+  if (service_.images().baseUrl.empty()) imageBase_ = "http://" + hostPort;
+}
+
+std::size_t Api::UploadBodyLimit(std::size_t maxPictureBytes) {
+  const std::size_t base64 = (maxPictureBytes + 2) / 3 * 4;
+  return base64 * 3 + 1024;
 }
 
 std::size_t Api::MaxBody() const {

@@ -28,7 +28,8 @@ struct HttpRequest {
 
 struct HttpResponse {
   int status = 200;
-  std::string body;  // JSON, or empty
+  std::string body;  // JSON (or what contentType says), or empty
+  std::string contentType = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
@@ -49,6 +50,8 @@ class Api {
     Lane lane;
     std::size_t bodyLimit;
     Handler handler;
+    /// A large upload: only so many are received at once (ServerRun::uploadsAtOnce).
+    bool upload = false;
   };
 
   struct Match {
@@ -73,12 +76,26 @@ class Api {
 
   /// The largest body any route takes.
   std::size_t MaxBody() const;
+  /// The body limit of requests that match no route.
+  std::size_t DefaultBody() const { return defaultBody_; }
+
+  /// Where the server listens ("127.0.0.1:8787"), once it does: the links to pictures start
+  /// with http:// and this address unless image.base_url names another. Before serving.
+  void SetListening(const std::string& hostPort);
+  /// The address links to pictures start with.
+  const std::string& ImageBase() const { return imageBase_; }
+
+  /// The body limit of an image upload: the form with the largest picture the host takes, in
+  /// Base64, every character percent-encoded at worst.
+  static std::size_t UploadBodyLimit(std::size_t maxPictureBytes);
 
   Service& service() const { return service_; }
 
  private:
   Service& service_;
   std::vector<Route> routes_;
+  std::size_t defaultBody_ = 0;
+  std::string imageBase_;
 };
 
 }  // namespace zoki::server

@@ -54,6 +54,24 @@ struct Connection {
   void Disarm() { watchdog.cancel(); }
 };
 
+// One of the uploads being received at once, for as long as it lives.
+class UploadSlot {
+ public:
+  UploadSlot(std::atomic<int>& count, bool taken) : count_(taken ? &count : nullptr) {
+    if (count_) held_ = count_->fetch_add(1) + 1;
+  }
+  ~UploadSlot() {
+    if (count_) count_->fetch_sub(1);
+  }
+  UploadSlot(const UploadSlot&) = delete;
+  UploadSlot& operator=(const UploadSlot&) = delete;
+  bool refused(int most) const { return count_ && held_ > most; }
+
+ private:
+  std::atomic<int>* count_;
+  int held_ = 0;
+};
+
 class Server {
  public:
   Server(const Api& api, const ServerRun& run)
@@ -80,6 +98,7 @@ class Server {
     const tcp::endpoint bound = acceptor_.local_endpoint();
     const std::string host = bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
     Log("listening on " + host + ":" + std::to_string(bound.port()));
+    if (run_.onListening) run_.onListening(host + ":" + std::to_string(bound.port()));
 
     signals_.async_wait([this](beast::error_code e, int) {
       if (!e) Stop();
@@ -223,7 +242,7 @@ class Server {
   static http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned version, bool keepAlive) {
     http::response<http::string_body> res{static_cast<http::status>(r.status), version};
     res.set(http::field::server, "zoki-server");
-    if (!r.body.empty()) res.set(http::field::content_type, "application/json");
+    if (!r.body.empty()) res.set(http::field::content_type, r.contentType);
     res.set(http::field::cache_control, "no-store");
     for (const auto& [name, value] : r.headers) res.set(name, value);
     res.body() = r.body;
@@ -278,10 +297,17 @@ class Server {
       }
       const auto& header = parser.get();
       const Api::Match match = api_.Find(std::string_view(header.method_string()), std::string_view(header.target()));
-      const std::size_t limit = match.route ? match.route->bodyLimit : api_.MaxBody();
+      const std::size_t limit = match.route ? match.route->bodyLimit : api_.DefaultBody();
       if (parser.content_length() && *parser.content_length() > limit) {
         c->Disarm();
         co_await Answer(c, ErrorCode::PayloadTooLarge, "The request body is too large.");
+        break;
+      }
+      // A large upload holds its body in memory until it is handled: only so many at once.
+      UploadSlot slot(uploads_, match.route && match.route->upload);
+      if (slot.refused(run_.uploadsAtOnce)) {
+        c->Disarm();
+        co_await Answer(c, ErrorCode::Unavailable, "The server is busy; try again in a moment.");
         break;
       }
       parser.body_limit(limit);
@@ -360,6 +386,7 @@ class Server {
   asio::thread_pool hashing_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> open_{0};
+  std::atomic<int> uploads_{0};
   std::mutex connectionsMutex_;
   std::list<std::weak_ptr<Connection>> connections_;
 };

@@ -20,7 +20,11 @@ struct ServerRun {
   /// Runs read-lane requests on the network thread itself. Right for an embedded database,
   /// whose reads take microseconds; a database across a socket keeps its own workers.
   bool readsInline = false;
+  /// Large uploads (routes marked `upload`) being received at once; one more is answered 503.
+  int uploadsAtOnce = 8;
   std::function<void(std::string_view)> log;
+  /// Told "HOST:PORT" once the server listens, before the first connection is taken.
+  std::function<void(const std::string&)> onListening;
 };
 
 /// Listens on `run.http.listen` ("HOST:PORT"; port 0 picks a free one, and the log line says

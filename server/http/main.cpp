@@ -1,4 +1,4 @@
-// zoki-server: the game's backend for accounts, records and leaderboards.
+// zoki-server: the game's backend for accounts, records and leaderboards, and an image host.
 //
 //   zoki-server [--listen HOST:PORT] [--db URL] [--config FILE] [--trust-proxy]
 //   zoki-server records CLASS [--db URL] [--limit N] [--config FILE]
@@ -14,6 +14,7 @@
 #include "http/http_server.hpp"
 #include "http/open_database.hpp"
 #include "http/records_command.hpp"
+#include "image/jpeg_check.hpp"
 #include "service/service.hpp"
 
 namespace {
@@ -101,6 +102,13 @@ int main(int argc, char** argv) {
     ServiceOptions options;
     options.settings = settings.service;
     options.log = LogLine;
+    options.checkImage = [](std::string_view jpeg, int maxSide, int& width, int& height, std::string& error) {
+      JpegSize size;
+      if (!CheckJpeg(jpeg, maxSide, size, error)) return false;
+      width = size.width;
+      height = size.height;
+      return true;
+    };
     service = std::make_unique<Service>(OpenDatabase(settings.db, settings.dbConnections, LogLine), options);
   } catch (const std::exception& e) {
     LogLine(std::string("cannot start: ") + e.what());
@@ -114,5 +122,7 @@ int main(int argc, char** argv) {
   run.hashThreads = settings.service.hashThreads > 0 ? settings.service.hashThreads : UsableCores();
   run.readsInline = std::string_view(service->DatabaseKind()) == "sqlite";
   run.log = LogLine;
+  run.uploadsAtOnce = settings.service.images.uploadsAtOnce;
+  run.onListening = [&api](const std::string& hostPort) { api.SetListening(hostPort); };
   return ServeHttp(api, run);
 }

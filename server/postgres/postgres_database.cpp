@@ -27,6 +27,27 @@ Param P(const std::string& v) { return v; }
 Param P(const std::optional<std::string>& v) { return v; }
 Param P(std::optional<std::int64_t> v) { return v ? Param(std::to_string(*v)) : std::nullopt; }
 
+// Raw bytes travel as text in PostgreSQL's hex form of bytea ("\\x" and two digits a byte).
+std::string ByteaHex(const std::string& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\\x";
+  out.reserve(2 + bytes.size() * 2);
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    out += kHex[c >> 4];
+    out += kHex[c & 0x0F];
+  }
+  return out;
+}
+std::string FromByteaHex(const std::string& text) {
+  auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  if (text.rfind("\\x", 0) != 0) throw DatabaseError("postgresql: bytea is not in hex form");
+  std::string out;
+  out.reserve((text.size() - 2) / 2);
+  for (std::size_t i = 2; i + 1 < text.size(); i += 2) out += static_cast<char>(digit(text[i]) * 16 + digit(text[i + 1]));
+  return out;
+}
+
 std::string PrimaryMessage(const PGresult* r, PGconn* c) {
   if (r) {
     if (const char* m = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) return m;
@@ -375,6 +396,23 @@ std::vector<RecordRow> PostgresDatabase::LatestRecords(const std::string& record
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+bool PostgresDatabase::InsertImage(const ImageRow& image) {
+  Lease c(*this);
+  return c->Run("INSERT INTO images (id, created_at, width, height, jpeg) VALUES ($1, $2, $3, $4, $5::bytea) "
+                "ON CONFLICT DO NOTHING",
+                {P(image.id), P(image.createdAt), P(std::int64_t{image.width}), P(std::int64_t{image.height}),
+                 P(ByteaHex(image.jpeg))})
+             .Affected() == 1;
+}
+
+std::optional<ImageRow> PostgresDatabase::ImageById(const std::string& id) {
+  Lease c(*this);
+  const Rows r = c->Run("SELECT id, created_at, width, height, jpeg FROM images WHERE id = $1", {P(id)});
+  if (r.Count() == 0) return std::nullopt;
+  return ImageRow{r.Text(0, 0), r.Int(0, 1), static_cast<int>(r.Int(0, 2)), static_cast<int>(r.Int(0, 3)),
+                  FromByteaHex(r.Text(0, 4))};
 }
 
 SubmitOutcome PostgresDatabase::SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) {

@@ -49,6 +49,8 @@ class PostgresDatabase final : public Database {
   std::int64_t InsertRecord(const std::string& recordClass, std::optional<std::int64_t> owner, std::int64_t now,
                             const std::string& fields) override;
   std::vector<RecordRow> LatestRecords(const std::string& recordClass, int limit) override;
+  bool InsertImage(const ImageRow& image) override;
+  std::optional<ImageRow> ImageById(const std::string& id) override;
   SubmitOutcome SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) override;
   void ForEachScore(int board, const std::function<void(const ScoreEntry&)>& visit) override;
   std::vector<BoardRow> ScoresFrom(int board, const ScoreEntry& first, int limit) override;

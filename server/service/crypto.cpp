@@ -46,6 +46,30 @@ std::string RandomBase32(int count) {
   return out;
 }
 
+std::optional<std::string> DecodeBase64(std::string_view text, std::size_t maxBytes) {
+  // Only what can hold at most maxBytes is decoded at all.
+  if (text.size() % 4 != 0 || text.size() / 4 > (maxBytes + 2) / 3) return std::nullopt;
+  std::string out(text.size() / 4 * 3, '\0');
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size() || length > maxBytes) {
+    return std::nullopt;
+  }
+  out.resize(length);
+  return out;
+}
+
+bool SameSecret(std::string_view a, std::string_view b) {
+  // Equal-length digests, so that the comparison takes the same time whatever the lengths are.
+  unsigned char da[32];
+  unsigned char db[32];
+  crypto_generichash(da, sizeof da, reinterpret_cast<const unsigned char*>(a.data()), a.size(), nullptr, 0);
+  crypto_generichash(db, sizeof db, reinterpret_cast<const unsigned char*>(b.data()), b.size(), nullptr, 0);
+  return sodium_memcmp(da, db, sizeof da) == 0;
+}
+
 HashKey NewHashKey() {
   HashKey key;
   crypto_generichash_keygen(key.data());

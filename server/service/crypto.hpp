@@ -26,6 +26,12 @@ std::string NewToken();
 /// `count` random characters of the lower-case base-32 alphabet (a–z, 2–7).
 std::string RandomBase32(int count);
 
+/// Standard Base64 (A-Z a-z 0-9 + /, padded) to bytes; nullopt for anything else, line breaks
+/// and spaces included, or for more than `maxBytes` bytes.
+std::optional<std::string> DecodeBase64(std::string_view text, std::size_t maxBytes);
+/// Compares two secrets in time that does not depend on where they differ.
+bool SameSecret(std::string_view a, std::string_view b);
+
 using HashKey = std::array<unsigned char, 32>;
 HashKey NewHashKey();
 std::string HashKeyHex(const HashKey& key);
@@ -38,6 +44,7 @@ class SecretHasher {
   explicit SecretHasher(const HashKey& key) : key_(key) {}
   std::string Token(std::string_view token) const { return Hash('t', token); }
   std::string Device(std::string_view deviceId) const { return Hash('d', deviceId); }
+  std::string ClientId(std::string_view clientId) const { return Hash('c', clientId); }
 
  private:
   std::string Hash(char label, std::string_view value) const;

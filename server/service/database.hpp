@@ -48,6 +48,15 @@ struct RecordRow {
   std::string fields;  // the JSON object's text
 };
 
+/// A picture of the image host: a JPEG that was checked when it came.
+struct ImageRow {
+  std::string id;
+  std::int64_t createdAt = 0;
+  int width = 0;
+  int height = 0;
+  std::string jpeg;  // the file's bytes
+};
+
 struct SubmitOutcome {
   bool improved = false;
   std::int64_t best = 0;
@@ -108,6 +117,10 @@ class Database {
                                     std::int64_t now, const std::string& fields) = 0;
   /// Newest first.
   virtual std::vector<RecordRow> LatestRecords(const std::string& recordClass, int limit) = 0;
+
+  /// False when the id is taken.
+  virtual bool InsertImage(const ImageRow& image) = 0;
+  virtual std::optional<ImageRow> ImageById(const std::string& id) = 0;
 
   /// Keeps the higher of the stored best and `score` (an equal score keeps the older time);
   /// the outcome is the best after the commit.

@@ -23,6 +23,15 @@ constexpr int kMaxLimit = 100;
 Error InvalidToken() { return MakeError(ErrorCode::InvalidToken, "You are not logged in, or your session has ended."); }
 Error NoSuchBoard() { return MakeError(ErrorCode::NoSuchBoard, "There is no such board."); }
 bool ValidBoard(int board) { return board >= 0 && board < kBoardCount; }
+// A picture's id: 16 characters of the lower-case base-32 alphabet (80 random bits).
+constexpr int kImageIdLength = 16;
+bool IsImageId(std::string_view id) {
+  if (id.size() != kImageIdLength) return false;
+  for (char c : id) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '2' && c <= '7'))) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -100,7 +109,9 @@ void Service::Sweep(std::int64_t now) {
   std::int64_t last = lastSweep_.load();
   if (now - last < kSweepEvery || !lastSweep_.compare_exchange_strong(last, now)) return;
   const LimitSettings& l = options_.settings.limits;
-  const int longest = std::max({l.loginFailureWindow, l.authWindow, l.recordsWindow});
+  const ImageSettings& images = options_.settings.images;
+  const int longest =
+      std::max({l.loginFailureWindow, l.authWindow, l.recordsWindow, images.addressWindow, images.clientWindow});
   database_->RatePrune(now - longest * kSecond);
   database_->DeleteSessionsUnusedSince(now - options_.settings.tokenDays * kDay);
 }
@@ -324,6 +335,64 @@ Result<MyPlace> Service::ScoresAroundMe(std::string_view token, int board, std::
     const std::int64_t from = std::max<std::int64_t>(0, position - around);
     place.entries = Entries(board, index.Slice(from, position - from + around + 1));
     return place;
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<Done> Service::AdmitImage(std::string_view clientId, const Client& client) {
+  const ImageSettings& images = options_.settings.images;
+  try {
+    // Every attempt counts against the address, so that client ids cannot be guessed quickly.
+    if (auto e = Limit("images:" + client.address, images.perAddress, images.addressWindow, true)) return *e;
+    bool known = false;
+    for (const std::string& id : images.clientIds) known = SameSecret(id, clientId) || known;
+    if (clientId.empty() || !known) {
+      return MakeError(ErrorCode::InvalidClient, "This client id is not one the image host knows.");
+    }
+    // The id itself is a secret: the limit's bucket holds its keyed hash.
+    if (auto e = Limit("images-id:" + hasher_->ClientId(clientId), images.perClient, images.clientWindow, false)) {
+      return *e;
+    }
+    return Done{};
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<ImageStored> Service::StoreImage(std::string_view base64) {
+  const ImageSettings& images = options_.settings.images;
+  if (!options_.checkImage) return MakeError(ErrorCode::Unavailable, "This server keeps no pictures.");
+  const std::optional<std::string> jpeg = DecodeBase64(base64, images.maxBytes);
+  if (!jpeg) {
+    return MakeError(ErrorCode::InvalidImage, "The picture must be Base64 of a JPEG file of at most " +
+                                                  std::to_string(images.maxBytes) + " bytes.");
+  }
+  ImageRow row;
+  std::string why;
+  if (!options_.checkImage(*jpeg, images.maxSide, row.width, row.height, why)) {
+    return MakeError(ErrorCode::InvalidImage, why);
+  }
+  try {
+    row.createdAt = Now();
+    row.jpeg = std::move(*jpeg);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      row.id = RandomBase32(kImageIdLength);
+      if (database_->InsertImage(row)) return ImageStored{row.id, row.width, row.height};
+    }
+    return MakeError(ErrorCode::Internal, "No id could be found for the picture.");
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<ImageRow> Service::Image(const std::string& id) {
+  const Error none = MakeError(ErrorCode::NotFound, "There is no such picture.");
+  if (!IsImageId(id)) return none;
+  try {
+    std::optional<ImageRow> row = database_->ImageById(id);
+    if (!row) return none;
+    return std::move(*row);
   } catch (const std::exception& e) {
     return Unavailable(e);
   }

@@ -74,12 +74,24 @@ struct RecordStored {
   std::int64_t createdAt = 0;
 };
 
+struct ImageStored {
+  std::string id;
+  int width = 0;
+  int height = 0;
+};
+
+/// Checks that `jpeg` is a JPEG picture that decodes, at most `maxSide` pixels across and down;
+/// true with its size, or false with a sentence for the client.
+using ImageCheck = std::function<bool(std::string_view jpeg, int maxSide, int& width, int& height, std::string& error)>;
+
 struct ServiceOptions {
   ServiceSettings settings;
   /// Milliseconds since the epoch; the system clock when empty. Tests pass their own.
   std::function<std::int64_t()> clock;
   /// Where the service's own lines go (database trouble); dropped when empty.
   std::function<void(std::string_view)> log;
+  /// The image host's check of a picture; without one no picture is taken.
+  ImageCheck checkImage;
 };
 
 class Service {
@@ -108,6 +120,16 @@ class Service {
   Result<ScorePosted> PostScore(std::string_view token, int board, std::int64_t score);
   Result<BoardPage> Scores(int board, std::int64_t limit, std::int64_t offset);
   Result<MyPlace> ScoresAroundMe(std::string_view token, int board, std::int64_t around);
+
+  /// The image host's door: counts the upload against the client address, then checks the
+  /// client id against the configured ones (invalid_client) and counts it against that id.
+  Result<Done> AdmitImage(std::string_view clientId, const Client& client);
+  /// Decodes the Base64 text of an admitted upload, checks the picture (invalid_image) and keeps
+  /// it under a new id of the server's making.
+  Result<ImageStored> StoreImage(std::string_view base64);
+  /// A kept picture; not_found for an id nobody was given.
+  Result<ImageRow> Image(const std::string& id);
+  const ImageSettings& images() const { return options_.settings.images; }
 
   /// True when the database answers.
   bool Healthy();

@@ -74,6 +74,10 @@ class Query {
     }
     return Bind(*v);
   }
+  Query& BindBytes(const std::string& v) {
+    Check(sqlite3_bind_blob64(stmt_, ++n_, v.data(), v.size(), SQLITE_TRANSIENT));
+    return *this;
+  }
   /// True while there is a row.
   bool Step() {
     const int rc = sqlite3_step(stmt_);
@@ -89,6 +93,10 @@ class Query {
   bool Null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
   std::string Text(int col) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+  }
+  std::string Bytes(int col) const {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
   }
   int Changes() const { return sqlite3_changes(c_.db); }
@@ -363,6 +371,22 @@ std::vector<RecordRow> SqliteDatabase::LatestRecords(const std::string& recordCl
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+bool SqliteDatabase::InsertImage(const ImageRow& image) {
+  std::lock_guard lock(writerMutex_);
+  Query q(Writer(), "INSERT INTO images (id, created_at, width, height, jpeg) VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING");
+  q.Bind(image.id).Bind(image.createdAt).Bind(std::int64_t{image.width}).Bind(std::int64_t{image.height}).BindBytes(image.jpeg);
+  q.Run();
+  return q.Changes() == 1;
+}
+
+std::optional<ImageRow> SqliteDatabase::ImageById(const std::string& id) {
+  Reader r(*this);
+  Query q(*r, "SELECT id, created_at, width, height, jpeg FROM images WHERE id = ?");
+  q.Bind(id);
+  if (!q.Step()) return std::nullopt;
+  return ImageRow{q.Text(0), q.Int(1), static_cast<int>(q.Int(2)), static_cast<int>(q.Int(3)), q.Bytes(4)};
 }
 
 SubmitOutcome SqliteDatabase::SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) {
