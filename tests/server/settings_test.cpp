@@ -34,6 +34,16 @@ TEST(ServerSettings, LinesAndTheirRanges) {
       {"token.key = " + std::string(64, 'a'), true},
       {"token.key = " + std::string(63, 'a'), false},
       {"token.key = " + std::string(64, 'g'), false},
+      {"image.client_ids = abc, def-1", true},
+      {"image.client_ids = a b", false},
+      {"image.client_ids =", true},
+      {"image.base_url = https://zoki.example", true},
+      {"image.base_url = https://zoki.example/pics/", true},
+      {"image.base_url = ftp://zoki.example", false},
+      {"image.base_url = https://zoki.example/\"><script>", false},
+      {"image.max_bytes = 4194304", true},
+      {"image.max_bytes = 100", false},
+      {"image.max_side = 16385", false},
       {"no equals sign", false},
       {"colour = blue", false},
   };
@@ -47,6 +57,12 @@ TEST(ServerSettings, LinesAndTheirRanges) {
   std::string error;
   ASSERT_TRUE(ApplyServerSetting("  limit.records_window =  90  ", s, error));
   EXPECT_EQ(s.service.limits.recordsWindow, 90);
+  ASSERT_TRUE(ApplyServerSetting("image.client_ids = one, two ,,", s, error));
+  EXPECT_EQ(s.service.images.clientIds, (std::vector<std::string>{"one", "two"}));
+  ASSERT_TRUE(ApplyServerSetting("image.base_url = https://zoki.example/", s, error));
+  EXPECT_EQ(s.service.images.baseUrl, "https://zoki.example");
+  EXPECT_FALSE(ApplyServerSetting("image.client_ids = my secret id", s, error));
+  EXPECT_EQ(error.find("my secret id"), std::string::npos) << error;
   // A rejected value may be a secret: the reason names the key, never the value.
   EXPECT_FALSE(ApplyServerSetting("token.key = my-secret-key", s, error));
   EXPECT_EQ(error.find("my-secret-key"), std::string::npos) << error;

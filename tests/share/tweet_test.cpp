@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings.hpp"
 #include "share/post_text.hpp"
 #include "share/share_fixture.hpp"
 #include "share/tweet_manager.hpp"
@@ -94,6 +95,34 @@ TEST(UploadAnswer, OnlyADataElementWithALinkOfFourCharactersOrMoreIsAnAnswer) {
       EXPECT_FALSE(a.error.empty());
     }
   }
+}
+
+TEST(ShareSettings, TheHashtagsAreAListAndTheClientIdIsNeverRepeated) {
+  struct Case {
+    std::string value;
+    std::vector<std::string> tags;
+  } cases[] = {
+      {"", {}},
+      {"zoki", {"zoki"}},
+      {" zoki , rhythm ,, dodge,", {"zoki", "rhythm", "dodge"}},
+      {"r&b,#x", {"r&b", "#x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    GameSettings s;
+    std::string error;
+    ASSERT_TRUE(ApplySettingLine("share.hashtags = " + c.value, s, error)) << error;
+    EXPECT_EQ(s.shareHashtags, c.tags);
+  }
+  GameSettings s;
+  EXPECT_TRUE(s.shareClientId.empty()) << "without a client id nothing is uploaded";
+  std::string error;
+  ASSERT_TRUE(ApplySettingLine("share.client_id = abc123", s, error));
+  ASSERT_TRUE(ApplySettingLine("share.upload_url = http://127.0.0.1:8787", s, error));
+  ASSERT_TRUE(ApplySettingLine("share.intent_url = https://social.zoki.test", s, error));
+  EXPECT_EQ(s.shareClientId, "abc123");
+  EXPECT_EQ(s.shareUploadUrl, "http://127.0.0.1:8787");
+  EXPECT_EQ(s.shareIntentUrl, "https://social.zoki.test");
 }
 
 http::Response Answer(int status, std::string body) {
