@@ -8,15 +8,7 @@ namespace zoki::server {
 
 std::optional<FormFields> ParseForm(std::string_view body) {
   FormFields fields;
-  while (!body.empty()) {
-    const std::size_t amp = body.find('&');
-    const std::string_view pair = body.substr(0, amp);
-    body = amp == std::string_view::npos ? std::string_view{} : body.substr(amp + 1);
-    if (pair.empty()) continue;
-    const std::size_t eq = pair.find('=');
-    std::optional<std::string> name = PercentDecode(pair.substr(0, eq), true);
-    std::optional<std::string> value =
-        eq == std::string_view::npos ? std::optional<std::string>("") : PercentDecode(pair.substr(eq + 1), true);
+  for (auto& [name, value] : DecodePairs(body)) {
     if (!name || !value) return std::nullopt;
     fields.emplace_back(std::move(*name), std::move(*value));
   }

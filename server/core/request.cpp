@@ -65,20 +65,26 @@ std::optional<Target> ParseTarget(std::string_view target) {
     if (slash == std::string_view::npos) break;
     path.remove_prefix(slash + 1);
   }
-  std::string_view rest = query;
-  while (!rest.empty()) {
-    const std::size_t amp = rest.find('&');
-    const std::string_view pair = rest.substr(0, amp);
-    rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
-    if (pair.empty()) continue;
-    const std::size_t eq = pair.find('=');
-    std::optional<std::string> name = PercentDecode(pair.substr(0, eq), true);
-    std::optional<std::string> value =
-        eq == std::string_view::npos ? std::optional<std::string>(std::string{}) : PercentDecode(pair.substr(eq + 1), true);
+  for (auto& [name, value] : DecodePairs(query)) {
     if (!name) continue;  // a name nobody can ask for
     out.query.emplace_back(std::move(*name), std::move(value));
   }
   return out;
+}
+
+std::vector<DecodedPair> DecodePairs(std::string_view text) {
+  std::vector<DecodedPair> pairs;
+  while (!text.empty()) {
+    const std::size_t amp = text.find('&');
+    const std::string_view pair = text.substr(0, amp);
+    text = amp == std::string_view::npos ? std::string_view{} : text.substr(amp + 1);
+    if (pair.empty()) continue;
+    const std::size_t eq = pair.find('=');
+    pairs.emplace_back(PercentDecode(pair.substr(0, eq), true),
+                       eq == std::string_view::npos ? std::optional<std::string>(std::string{})
+                                                    : PercentDecode(pair.substr(eq + 1), true));
+  }
+  return pairs;
 }
 
 std::optional<std::int64_t> QueryInteger(const Target& target, std::string_view name, std::int64_t min,

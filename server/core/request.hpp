@@ -31,6 +31,12 @@ std::optional<Target> ParseTarget(std::string_view target);
 /// Percent-decoding; nullopt for a stray '%' or bad hex digits. `plusIsSpace` for query parts.
 std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace);
 
+/// The name=value pairs of a query or a URL-encoded form ('&' between pairs, '+' a space), in
+/// their order, decoded; a part whose encoding is broken is nullopt. Empty pairs are skipped; a
+/// pair without '=' has an empty value.
+using DecodedPair = std::pair<std::optional<std::string>, std::optional<std::string>>;
+std::vector<DecodedPair> DecodePairs(std::string_view text);
+
 /// The whole number under `name` within [min, max], `fallback` when absent. Nullopt when it is
 /// given more than once, empty, not plain decimal digits, or out of range.
 std::optional<std::int64_t> QueryInteger(const Target& target, std::string_view name, std::int64_t min,

@@ -22,17 +22,16 @@ bool SetSeconds(double& field, const std::string& v) {
   field = d;
   return true;
 }
+std::string Trim(const std::string& s);
+
 // A comma-separated list; blanks around the entries and empty entries are dropped.
 bool SetList(std::vector<std::string>& field, const std::string& v) {
   field.clear();
   std::size_t start = 0;
   while (start <= v.size()) {
     const std::size_t comma = std::min(v.find(',', start), v.size());
-    std::size_t a = start;
-    std::size_t b = comma;
-    while (a < b && std::isspace(static_cast<unsigned char>(v[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(v[b - 1]))) --b;
-    if (b > a) field.push_back(v.substr(a, b - a));
+    std::string entry = Trim(v.substr(start, comma - start));
+    if (!entry.empty()) field.push_back(std::move(entry));
     start = comma + 1;
   }
   return true;
