@@ -26,6 +26,11 @@ struct Game {
     for (int i = 0; i < 3; ++i) runtime->Frame(1.0f / 60.0f);
     capture = std::make_unique<zoki::sdl::OffscreenCapture>(runtime->engine,
                                                             zoki::sdl::RendererConfig{ZOKI_BENCH_ASSET_DIR, ""});
+    // The first capture of a run also loads the pictures and the font (about 120 ms here):
+    // measured are the presses after it.
+    zoki::picture::Picture first;
+    std::string error;
+    capture->Capture(first, error);
   }
   zoki::bench::ScratchDir scratch{"share-bench"};
   std::unique_ptr<zoki::Runtime> runtime;

@@ -64,6 +64,10 @@ TEST(UploadAnswer, OnlyADataElementWithALinkOfFourCharactersOrMoreIsAnAnswer) {
     bomb += "\">\n";
   }
   bomb += "]>\n<data><link>&j;.jpg</link></data>";
+  std::string deep = "<data><link>http://h/x.jpg</link>";
+  for (int i = 0; i < 15000; ++i) deep += "<a>";
+  for (int i = 0; i < 15000; ++i) deep += "</a>";
+  deep += "</data>";
   struct Case {
     std::string body;
     bool ok;
@@ -85,6 +89,8 @@ TEST(UploadAnswer, OnlyADataElementWithALinkOfFourCharactersOrMoreIsAnAnswer) {
       {"", false, ""},
       {std::string("<data><link>ab\0cd.jpg</link></data>", 33), false, ""},
       {bomb, false, ""},
+      {deep, true, "http://h/x"},
+      {deep.substr(0, deep.size() - 20000), false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body.substr(0, 80));
