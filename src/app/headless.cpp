@@ -124,7 +124,7 @@ bool HeadlessDriver::RunLine(const std::string& text, int number) {
     }
     return (this->*c.handler)(line);
   }
-  return Fail(number, "unknown command \"" + words[0] + "\"", 2);
+  return Fail(number, "unknown command " + QuoteForLog(words[0]), 2);
 }
 
 bool HeadlessDriver::Pref(const Line& l) {
@@ -132,15 +132,15 @@ bool HeadlessDriver::Pref(const Line& l) {
   const int number = l.number;
   if (w.size() != 4 || (w[2] != "int" && w[2] != "float")) return Fail(number, "usage: pref KEY int|float VALUE", 2);
   if (loaded_) return Fail(number, "pref must come before the scene loads (before any other command but draw and seed)", 2);
-  if (!PrefStore::IsValidKey(w[1])) return Fail(number, "\"" + w[1] + "\" is not a valid preference key", 2);
+  if (!PrefStore::IsValidKey(w[1])) return Fail(number, QuoteForLog(w[1]) + " is not a valid preference key", 2);
   PrefStore& prefs = *rt_.services().prefs;
   if (w[2] == "int") {
     long long v = 0;
-    if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX) return Fail(number, "\"" + w[3] + "\" is not a 32-bit integer", 2);
+    if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX) return Fail(number, QuoteForLog(w[3]) + " is not a 32-bit integer", 2);
     prefs.SetInt(w[1], static_cast<std::int32_t>(v));
   } else {
     double v = 0;
-    if (!ParseFloat(w[3], v)) return Fail(number, "\"" + w[3] + "\" is not a number", 2);
+    if (!ParseFloat(w[3], v)) return Fail(number, QuoteForLog(w[3]) + " is not a number", 2);
     prefs.SetFloat(w[1], static_cast<float>(v));
   }
   if (!prefs.Save()) return Fail(number, "the preference store could not be saved", 2);
@@ -160,7 +160,7 @@ bool HeadlessDriver::Draw(const Line& l) {
   std::vector<std::int32_t> values;
   for (std::size_t i = 1; i < w.size(); ++i) {
     long long v = 0;
-    if (!ParseInt(w[i], v) || v < INT32_MIN || v > INT32_MAX) return Fail(l.number, "\"" + w[i] + "\" is not a whole number", 2);
+    if (!ParseInt(w[i], v) || v < INT32_MIN || v > INT32_MAX) return Fail(l.number, QuoteForLog(w[i]) + " is not a whole number", 2);
     values.push_back(static_cast<std::int32_t>(v));
   }
   rt_.engine.random.Force(values);
@@ -188,9 +188,9 @@ bool HeadlessDriver::Ads(const Line& l) {
 bool HeadlessDriver::SceneCommand(const Line& l) {
   if (l.words.size() != 2) return Fail(l.number, "usage: scene NAME", 2);
   const std::string& name = l.words[1];
-  if (!rt_.engine.HasScene(name)) return Fail(l.number, "no scene named \"" + name + "\"", 2);
+  if (!rt_.engine.HasScene(name)) return Fail(l.number, "no scene named " + QuoteForLog(name), 2);
   loaded_ = true;
-  if (!rt_.LoadScene(name)) return Fail(l.number, "the scene \"" + name + "\" could not be loaded", 2);
+  if (!rt_.LoadScene(name)) return Fail(l.number, "the scene " + QuoteForLog(name) + " could not be loaded", 2);
   return CheckDraws(l.number);
 }
 
@@ -229,7 +229,7 @@ bool HeadlessDriver::Click(const Line& l) {
   Engine& e = rt_.engine;
   Scene* scene = e.activeScene();
   GameObject* o = scene->Find(l.words[1]);
-  if (!o) return Fail(l.number, "no scene object named \"" + l.words[1] + "\"", 2);
+  if (!o) return Fail(l.number, "no scene object named " + QuoteForLog(l.words[1]), 2);
   Vec2 world{o->position().x, o->position().y};
   if (auto* col = o->GetComponent<Collider2D>()) {
     const Rect r = col->WorldRect();
@@ -277,7 +277,7 @@ bool HeadlessDriver::Call(const Line& l) {
       }
     }
   }
-  if (!call) return Fail(l.number, "no operation \"" + w[1] + "\"", 2);
+  if (!call) return Fail(l.number, "no operation " + QuoteForLog(w[1]), 2);
   call();
   return CheckDraws(l.number);
 }
@@ -308,7 +308,7 @@ bool HeadlessDriver::Slide(const Line& l) {
   if (w.size() != 3 || !ParseFloat(w[2], v)) return Fail(l.number, "usage: slide NAME VALUE", 2);
   GameObject* o = rt_.engine.activeScene()->Find(w[1]);
   Slider* slider = o ? o->GetComponent<Slider>() : nullptr;
-  if (!slider) return Fail(l.number, "no slider on a scene object named \"" + w[1] + "\"", 2);
+  if (!slider) return Fail(l.number, "no slider on a scene object named " + QuoteForLog(w[1]), 2);
   slider->SetValue(static_cast<float>(v));  // as a drag would: listeners hear it
   return true;
 }

@@ -77,11 +77,11 @@ bool ApplySettingLine(const std::string& raw, GameSettings& settings, std::strin
   for (const Entry& e : kEntries) {
     if (key == e.key) {
       if (e.apply(settings, value)) return true;
-      error = "\"" + value + "\" is not a value " + key + " takes";
+      error = QuoteForLog(value) + " is not a value " + key + " takes";
       return false;
     }
   }
-  error = "unknown setting \"" + key + "\"";
+  error = "unknown setting " + QuoteForLog(key);
   return false;
 }
 
