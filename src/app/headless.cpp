@@ -9,6 +9,7 @@
 #include "game/game_manager.hpp"
 #include "platform/engine/binding.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 
 namespace zoki {
 
@@ -115,6 +116,8 @@ int HeadlessDriver::Run(std::istream& script, const std::string& scriptName) {
 bool HeadlessDriver::RunLine(const std::string& text, int number) {
   const std::vector<std::string> words = Words(text);
   if (words.empty() || words[0][0] == '#') return true;
+  // Names, values and the printed state are UTF-8 text; a line that is not is refused here.
+  if (!IsValidUtf8(text)) return Fail(number, "the line is not valid UTF-8 text", 2);
   const Line line{text, words, number};
   for (const Command& c : Commands()) {
     if (words[0] != c.name) continue;
@@ -317,7 +320,7 @@ bool HeadlessDriver::Print(const Line& l) {
   if (l.words.size() != 1) return Fail(l.number, "usage: print", 2);
   Json state = StateJson(rt_.engine);
   AddAdverts(state, rt_.ads);
-  Emit("state " + state.dump());
+  Emit("state " + Dump(state));
   return true;
 }
 
@@ -343,8 +346,8 @@ bool HeadlessDriver::Expect(const Line& l) {
     }
   }
   if (!ok) {
-    LogError("line " + std::to_string(l.number) + ": expect " + w[1] + ": expected " + want.dump() + ", got " +
-             (got ? got->dump() : std::string("nothing at that path")));
+    LogError("line " + std::to_string(l.number) + ": expect " + w[1] + ": expected " + Dump(want) + ", got " +
+             (got ? Dump(*got) : std::string("nothing at that path")));
     expectFailed_ = true;
     status_ = 1;
   }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 
 namespace zoki {
 
@@ -67,6 +68,11 @@ std::string EnvName(const char* key) {
 bool ApplySettingLine(const std::string& raw, GameSettings& settings, std::string& error) {
   const std::string line = Trim(raw);
   if (line.empty() || line[0] == '#') return true;
+  // Every value ends up in text the game shows, logs or hands on; none may be broken text.
+  if (!IsValidUtf8(line)) {
+    error = "the line is not valid UTF-8 text";
+    return false;
+  }
   const std::size_t eq = line.find('=');
   if (eq == std::string::npos) {
     error = "expected key = value";
@@ -105,7 +111,11 @@ bool LoadSettings(const std::string& path, GameSettings& settings) {
     }
   }
   for (const Entry& e : kEntries) {
-    if (const char* v = std::getenv(EnvName(e.key).c_str()); v && !e.apply(settings, v)) {
+    const char* v = std::getenv(EnvName(e.key).c_str());
+    if (!v) continue;
+    if (!IsValidUtf8(v)) {
+      LogWarning(EnvName(e.key) + " is not valid UTF-8 text; ignored");
+    } else if (!e.apply(settings, v)) {
       LogWarning(EnvName(e.key) + " holds a value " + e.key + " does not take; ignored");
     }
   }

@@ -104,6 +104,8 @@ void AddAdverts(Json& state, const ads::AdSdk& sdk) {
   state["ads"] = std::move(list);
 }
 
+std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 const Json* FindPath(const Json& root, const std::string& path) {
   const Json* at = &root;
   std::size_t pos = 0;

@@ -28,7 +28,6 @@ class HeadlessTest : public ::testing::Test {
   }
   /// Runs a script in a fresh runtime; returns the exit status and keeps standard output.
   int Run(const std::string& script) {
-    RuntimeConfig config;
     config.dataDir = dir.string();
     config.assetDir = ZOKI_TEST_ASSET_DIR;
     Runtime runtime(config);
@@ -44,6 +43,8 @@ class HeadlessTest : public ::testing::Test {
     std::fclose(out);
     return status;
   }
+  /// What the next Run starts from; the data folder and the assets are set by Run.
+  RuntimeConfig config;
   std::filesystem::path dir;
   std::string log;
   std::string output;
@@ -72,6 +73,30 @@ TEST_F(HeadlessTest, BadLinesStopTheScriptWithStatusTwoAndNameTheLine) {
     EXPECT_EQ(Run(c.script), 2);
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
   }
+}
+
+TEST_F(HeadlessTest, ALineThatIsNotUtf8IsRefusedAndTheStateAlwaysPrints) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"frame 0.1\nexpect GameManager.Score \"a\xff\xfe\"\n", "line 2: the line is not valid UTF-8 text"},
+      {"expect objects.Bad\xc3.active true\n", "line 1: the line is not valid UTF-8 text"},
+      {"click Box\xe2\x82\n", "line 1: the line is not valid UTF-8 text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    log.clear();
+    EXPECT_EQ(Run(c.script), 2);
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  }
+  // Settings refuse such text where it enters; should any still reach the state, it prints.
+  config.settings.interstitialUnit = "bad\xff\xfeunit";
+  log.clear();
+  ASSERT_EQ(Run("frame 0.1\nprint\nexpect ads[0].unit 1\n"), 1) << log;
+  const Json state = Json::parse(output.substr(output.find("state ") + 6));
+  EXPECT_EQ(state["ads"][0]["unit"], "bad\xef\xbf\xbd\xef\xbf\xbdunit");
+  EXPECT_NE(log.find("expected 1, got \"bad\xef\xbf\xbd"), std::string::npos) << log;
 }
 
 TEST_F(HeadlessTest, AFailedExpectGivesStatusOneAndTheScriptGoesOn) {
