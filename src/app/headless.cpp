@@ -1,5 +1,6 @@
 #include "app/headless.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -38,6 +39,33 @@ bool ParseFloat(const std::string& s, double& out) {
   out = std::strtod(s.c_str(), &end);
   return errno == 0 && end && *end == '\0' && std::isfinite(out);
 }
+
+// How deep arrays and objects nest in a JSON text; brackets inside strings do not count.
+std::size_t NestingDepth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character, a quote perhaps
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// Deep enough for any value of the state; a deeper one would only cost stack to read and show.
+constexpr std::size_t kMaxExpectDepth = 64;
 
 }  // namespace
 
@@ -330,6 +358,10 @@ bool HeadlessDriver::Expect(const Line& l) {
   if (w.size() < 3) return Fail(l.number, "usage: expect PATH VALUE", 2);
   const std::size_t valueStart = l.text.find(w[2], l.text.find(w[1]) + w[1].size());
   const std::string valueText = l.text.substr(valueStart);
+  if (NestingDepth(valueText) > kMaxExpectDepth) {
+    return Fail(l.number, "expect: the value nests arrays and objects deeper than " + std::to_string(kMaxExpectDepth) +
+                              " levels", 2);
+  }
   Json state = StateJson(rt_.engine);
   AddAdverts(state, rt_.ads);
   const Json* got = FindPath(state, w[1]);

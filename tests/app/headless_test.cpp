@@ -67,6 +67,23 @@ TEST_F(HeadlessTest, BadLinesStopTheScriptWithStatusTwoAndNameTheLine) {
       {"pref Lock_Hard int two\n", "line 1: \"two\" is not a 32-bit integer"},
       {"# the rare draw asks for 1..100\ndraw 0\nframe 0.1\n", "line 3: forced draw 0 does not fit"},
   };
+  const auto nested = [](std::size_t depth, const char* open, const char* close) {
+    std::string v;
+    for (std::size_t i = 0; i < depth; ++i) v += open;
+    for (std::size_t i = 0; i < depth; ++i) v += close;
+    return v;
+  };
+  // Deep values are refused before they are read; brackets inside a string are only text.
+  const std::string deep[] = {"expect GameManager.Score " + nested(100000, "[", "]") + "\n",
+                              "expect GameManager.Score " + nested(65, "{\"a\":", "}") + "\n"};
+  for (const std::string& script : deep) {
+    log.clear();
+    EXPECT_EQ(Run(script), 2);
+    EXPECT_NE(log.find("line 1: expect: the value nests arrays and objects deeper than 64 levels"), std::string::npos)
+        << log.substr(0, 300);
+  }
+  EXPECT_EQ(Run("expect GameManager.Score " + nested(64, "[", "]") + "\n"), 1);
+  EXPECT_EQ(Run("expect objects.BPMText.text \"" + nested(100, "[", "]") + "\"\n"), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     log.clear();
