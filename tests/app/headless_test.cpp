@@ -1,10 +1,12 @@
 // The headless driver's interface: exit statuses, messages, and the state it prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/headless.hpp"
 #include "app/state_json.hpp"
@@ -137,7 +139,7 @@ TEST_F(HeadlessTest, PrefsBeforeTheLoadCountForStartUpAndArePersisted) {
 }
 
 TEST_F(HeadlessTest, PrintIsOneLineOfJsonWithEveryPartOfTheState) {
-  ASSERT_EQ(Run("frame 0.5 2\nprint\n"), 0) << log;
+  ASSERT_EQ(Run("pref Zed int 2\npref Alpha float 0.5\nframe 0.5 2\nprint\n"), 0) << log;
   const std::size_t at = output.find("state ");
   ASSERT_NE(at, std::string::npos);
   ASSERT_EQ(output.back(), '\n');
@@ -147,7 +149,11 @@ TEST_F(HeadlessTest, PrintIsOneLineOfJsonWithEveryPartOfTheState) {
   EXPECT_EQ(state["frame"], 2);
   EXPECT_EQ(state["GameManager"]["Score"], 120);
   EXPECT_EQ(state["GameManager"]["EnemyActive"].size(), 10u);
-  EXPECT_TRUE(state["prefs"].is_object());
+  EXPECT_EQ(state["prefs"]["Zed"], 2);
+  EXPECT_EQ(state["prefs"]["Alpha"], 0.5);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : state["prefs"].items()) keys.push_back(key);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << state["prefs"];  // the store's order
   EXPECT_EQ(state["objects"]["Box1"]["color"][3], 0.0);
   EXPECT_EQ(state["objects"]["GridImage"]["sprite"], "GridSprite[1]");
   EXPECT_EQ(state["objects"]["BPMText"]["text"], "120");
