@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/decimal.hpp"
 #include "app/state_json.hpp"
 #include "game/game_manager.hpp"
 #include "platform/engine/binding.hpp"
@@ -32,13 +33,7 @@ bool ParseInt(const std::string& s, long long& out) {
   return errno == 0 && end && *end == '\0';
 }
 
-bool ParseFloat(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtod(s.c_str(), &end);
-  return errno == 0 && end && *end == '\0' && std::isfinite(out);
-}
+bool ParseFloat(const std::string& s, double& out) { return ParseDecimal(s, out); }
 
 // How deep arrays and objects nest in a JSON text; brackets inside strings do not count.
 std::size_t NestingDepth(std::string_view text) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/decimal.hpp"
+#include "app/options.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 
@@ -16,9 +18,8 @@ bool SetText(std::string& field, const std::string& v) {
   return true;
 }
 bool SetSeconds(double& field, const std::string& v) {
-  char* end = nullptr;
-  const double d = std::strtod(v.c_str(), &end);
-  if (v.empty() || !end || *end != '\0' || !(d >= 0.0 && d <= 3600.0)) return false;
+  double d = 0.0;
+  if (!ParseDecimal(v, d) || !(d >= 0.0 && d <= 3600.0)) return false;
   field = d;
   return true;
 }
@@ -95,8 +96,9 @@ bool LoadSettings(const std::string& path, GameSettings& settings) {
   bool ok = true;
   if (!path.empty()) {
     std::ifstream in(path);
-    if (!in) {
-      LogError("cannot read the settings file " + path + "; using the defaults");
+    if (const std::string problem = FileProblem(path); !in || !problem.empty()) {
+      LogError("cannot read the settings file " + path + (problem.empty() ? "" : ": " + problem) +
+               "; using the defaults");
       ok = false;
     } else {
       std::string line;

@@ -61,6 +61,8 @@ TEST_F(HeadlessTest, BadLinesStopTheScriptWithStatusTwoAndNameTheLine) {
       {"frame 0.1\nfly away\n", "line 2: unknown command"},
       {"frame\n", "line 1: usage: frame"},
       {"frame 0.1 -3\n", "line 1: usage: frame"},
+      {"frame 0x10\n", "line 1: usage: frame"},
+      {"frame inf\n", "line 1: usage: frame"},
       {"key sideways\n", "line 1: usage: key"},
       {"click NoSuchObject\n", "line 1: no scene object named"},
       {"call NoSuchOperation\n", "line 1: no operation"},
@@ -84,6 +86,7 @@ TEST_F(HeadlessTest, BadLinesStopTheScriptWithStatusTwoAndNameTheLine) {
     EXPECT_NE(log.find("line 1: expect: the value nests arrays and objects deeper than 64 levels"), std::string::npos)
         << log.substr(0, 300);
   }
+  EXPECT_EQ(Run("frame 1e-320\nexpect frame 1\n"), 0) << log;  // a tiny step is a step
   EXPECT_EQ(Run("expect GameManager.Score " + nested(64, "[", "]") + "\n"), 1);
   EXPECT_EQ(Run("expect objects.BPMText.text \"" + nested(100, "[", "]") + "\"\n"), 1);
   for (const Case& c : cases) {

@@ -127,6 +127,8 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadKeepsTheDefaultsAndSaysSo) {
   EXPECT_FALSE(LoadSettings((dir / "missing.conf").string(), s));
   EXPECT_EQ(s.urlTavrin, GameSettings{}.urlTavrin);
   EXPECT_TRUE(log.Contains("missing.conf"));
+  EXPECT_FALSE(LoadSettings(dir.string(), s));
+  EXPECT_TRUE(log.Contains("cannot read the settings file " + dir.string() + ": it is a folder; using the defaults"));
 }
 
 }  // namespace
