@@ -81,15 +81,12 @@ void GameManager::Start() {
   // three it offers; any other (a damaged or hand-edited store) is played as 120, so the score
   // that counts up from it stays in range.
   kSavedTempos.ReadAll(*this, e);
-  for (std::int32_t d = 0; d < 3; ++d) {
-    std::int32_t& saved = kSavedTempos.Of(*this, d);
-    if (saved != 120 && saved != 140 && saved != 180) {
-      LogWarning("stored " + std::string(kSavedTempos.KeyOf(d).key) + " " + std::to_string(saved) +
-                 " is not 120, 140 or 180; playing 120");
-      saved = 120;
-    }
+  std::int32_t t = kSavedTempos.Of(*this, Difficulty);
+  if (t != 120 && t != 140 && t != 180) {
+    LogWarning("stored " + std::string(kSavedTempos.KeyOf(Difficulty).key) + " " + std::to_string(t) +
+               " is not 120, 140 or 180; playing 120");
+    t = 120;
   }
-  const std::int32_t t = kSavedTempos.Of(*this, Difficulty);
   SetBPM = t;
   Score = t;
 

@@ -105,19 +105,17 @@ TEST_F(StartupTest, AStartTempoTheGameNeverOffersIsPlayedAs120) {
   for (int stored : {150, 0, -1, 2147483647}) {
     SCOPED_TRACE(stored);
     prefs.SetInt("SavedBPM_Normal", stored);
-    prefs.SetInt("SavedBPM_Hard", stored);
     LogCapture log;
     Load();
     EXPECT_EQ(gm().Score, 120);
     EXPECT_EQ(gm().SetBPM, 120);
-    EXPECT_EQ(gm().SavedBPM_Normal, 120);
-    EXPECT_EQ(gm().SavedBPM_Hard, 120);
     EXPECT_EQ(gm().BPM, 120.0f);
     EXPECT_EQ(gm().BPMText->text, "120");
     EXPECT_EQ(gm().BPM120->color.a, Color32(0, 0, 0, 255).a);
-    EXPECT_TRUE(log.Contains("stored SavedBPM_Normal " + std::to_string(stored) + " is not 120, 140 or 180; playing 120"));
-    EXPECT_TRUE(log.Contains("stored SavedBPM_Hard "));
-    EXPECT_EQ(prefs.GetInt("SavedBPM_Normal", 0), stored) << "the store is changed only by the player's choice";
+    EXPECT_EQ(log.lines, std::vector<std::string>{"stored SavedBPM_Normal " + std::to_string(stored) +
+                                                  " is not 120, 140 or 180; playing 120"});
+    EXPECT_EQ(gm().SavedBPM_Normal, stored) << "the stored choice is changed only by the player";
+    EXPECT_EQ(prefs.GetInt("SavedBPM_Normal", 0), stored);
     // The score counts up from the tempo at the bar's end.
     gm().TitleCallFlag = 1;
     gm().NowBeatFlag = 1;
