@@ -62,6 +62,9 @@ TEST_F(HeadlessTest, BadLinesStopTheScriptWithStatusTwoAndNameTheLine) {
       {"frame\n", "line 1: usage: frame"},
       {"frame 0.1 -3\n", "line 1: usage: frame"},
       {"frame 0x10\n", "line 1: usage: frame"},
+      {"frame 0.1\nexpect GameManager.Score \"a\xff\xfe\"\n", "line 2: the line is not valid UTF-8 text"},
+      {"expect objects.Bad\xc3.active true\n", "line 1: the line is not valid UTF-8 text"},
+      {"click Box\xe2\x82\n", "line 1: the line is not valid UTF-8 text"},
       {"frame inf\n", "line 1: usage: frame"},
       {"key sideways\n", "line 1: usage: key"},
       {"click NoSuchObject\n", "line 1: no scene object named"},
@@ -97,24 +100,10 @@ TEST_F(HeadlessTest, BadLinesStopTheScriptWithStatusTwoAndNameTheLine) {
   }
 }
 
-TEST_F(HeadlessTest, ALineThatIsNotUtf8IsRefusedAndTheStateAlwaysPrints) {
-  struct Case {
-    const char* script;
-    const char* message;
-  } cases[] = {
-      {"frame 0.1\nexpect GameManager.Score \"a\xff\xfe\"\n", "line 2: the line is not valid UTF-8 text"},
-      {"expect objects.Bad\xc3.active true\n", "line 1: the line is not valid UTF-8 text"},
-      {"click Box\xe2\x82\n", "line 1: the line is not valid UTF-8 text"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    log.clear();
-    EXPECT_EQ(Run(c.script), 2);
-    EXPECT_NE(log.find(c.message), std::string::npos) << log;
-  }
-  // Settings refuse such text where it enters; should any still reach the state, it prints.
+TEST_F(HeadlessTest, TheStateAlwaysPrintsEvenWithTextThatIsNotUtf8) {
+  // Settings and scripts refuse such text where it enters (a line that is not UTF-8 is a bad
+  // line, above); should any still reach the state, it prints.
   config.settings.interstitialUnit = "bad\xff\xfeunit";
-  log.clear();
   ASSERT_EQ(Run("frame 0.1\nprint\nexpect ads[0].unit 1\n"), 1) << log;
   const Json state = Json::parse(output.substr(output.find("state ") + 6));
   EXPECT_EQ(state["ads"][0]["unit"], "bad\xef\xbf\xbd\xef\xbf\xbdunit");

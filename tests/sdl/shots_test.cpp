@@ -50,37 +50,42 @@ double DifferentShare(const Picture& a, const Picture& b) {
   return static_cast<double>(n) / static_cast<double>(a.rgb.size());
 }
 
+// Runs a script headless at width × height with the window's shots, its data folder in dir;
+// returns the exit status.
+int RunWithShots(const std::filesystem::path& dir, int width, int height, const std::string& text) {
+  RuntimeConfig config;
+  config.dataDir = (dir / "data").string();
+  config.assetDir = ZOKI_TEST_ASSET_DIR;
+  Runtime runtime(config);
+  runtime.engine.screenWidth = static_cast<float>(width);
+  runtime.engine.screenHeight = static_cast<float>(height);
+  std::FILE* out = std::fopen("/dev/null", "w");
+  HeadlessDriver driver(runtime, out);
+  driver.takeShot = ShotTaker(runtime, config.assetDir);
+  std::istringstream script(text);
+  const int status = driver.Run(script, "shots");
+  std::fclose(out);
+  return status;
+}
+
 TEST(ShotsTest, TitleStartScreenAndRunAreThreeDifferentNonBlankPictures) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zoki-shots-test";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const LogSink previous = SetLogSink([](LogLevel, std::string_view) {});
 
-  RuntimeConfig config;
-  config.dataDir = (dir / "data").string();
-  config.assetDir = ZOKI_TEST_ASSET_DIR;
-  int status = 0;
-  {
-    Runtime runtime(config);
-    runtime.engine.screenWidth = 640;
-    runtime.engine.screenHeight = 360;
-    std::FILE* out = std::tmpfile();
-    HeadlessDriver driver(runtime, out);
-    driver.takeShot = ShotTaker(runtime, config.assetDir);
-    const std::string d = dir.string();
-    std::istringstream script("frame 0.0166667 30\n"
-                              "shot " + d + "/title.png\n"
-                              "call TitleClick\n"
-                              "frame 0.0166667 120\n"
-                              "shot " + d + "/start.png\n"
-                              "draw 3\n"
-                              "call StartFunction\n"
-                              "frame 0.0166667 150\n"
-                              "shot " + d + "/run.png\n"
-                              "shot " + d + "/no-such-folder/x.png\n");
-    status = driver.Run(script, "shots");
-    std::fclose(out);
-  }
+  const std::string d = dir.string();
+  const int status = RunWithShots(dir, 640, 360,
+                                  "frame 0.0166667 30\n"
+                                  "shot " + d + "/title.png\n"
+                                  "call TitleClick\n"
+                                  "frame 0.0166667 120\n"
+                                  "shot " + d + "/start.png\n"
+                                  "draw 3\n"
+                                  "call StartFunction\n"
+                                  "frame 0.0166667 150\n"
+                                  "shot " + d + "/run.png\n"
+                                  "shot " + d + "/no-such-folder/x.png\n");
   SetLogSink(previous);
   EXPECT_EQ(status, 2);  // the last shot cannot be written: a clear failure, not a crash
 
@@ -130,23 +135,9 @@ TEST(ShotsTest, AShotThatCannotBeWrittenWholeStopsTheRunAndLeavesNoBrokenFile) {
     SCOPED_TRACE(c.path);
     std::string log;
     const LogSink previous = SetLogSink([&](LogLevel, std::string_view m) { log += std::string(m) + "\n"; });
-    RuntimeConfig config;
-    config.dataDir = (dir / "data").string();
-    config.assetDir = ZOKI_TEST_ASSET_DIR;
-    int status = 0;
-    {
-      Runtime runtime(config);
-      runtime.engine.screenWidth = 320;
-      runtime.engine.screenHeight = 180;
-      std::FILE* out = std::fopen("/dev/null", "w");
-      HeadlessDriver driver(runtime, out);
-      driver.takeShot = ShotTaker(runtime, config.assetDir);
-      std::istringstream script("frame 0.1\nshot " + c.path + "\n");
-      c.before();
-      status = driver.Run(script, "shots");
-      c.after();
-      std::fclose(out);
-    }
+    c.before();
+    const int status = RunWithShots(dir, 320, 180, "frame 0.1\nshot " + c.path + "\n");
+    c.after();
     SetLogSink(previous);
     EXPECT_EQ(status, 2);
     EXPECT_NE(log.find("line 2: shot " + c.path + ": cannot write " + c.path + ": " + c.reason), std::string::npos)
