@@ -244,12 +244,19 @@ TextStorage::ReadOutcome DurableFile::Read(std::size_t limit, std::string& text,
 bool DurableFile::KeepAside(std::string& keptAs, std::string& failure) {
   // Under the lock: another program's save must not land between the new name and the removal
   // of the old one.
+  // A folder that cannot be opened (no read permission) can neither be locked nor flushed, but
+  // the file in it can still be renamed.
   const std::string folder = FolderOf(path_);
   LockedFolder locked;
-  if (locked.Open(folder, lockWait_, failure) != LockedFolder::Outcome::Locked) return false;
+  std::string folderFailure;
+  const LockedFolder::Outcome lock = locked.Open(folder, lockWait_, folderFailure);
+  if (lock == LockedFolder::Outcome::InUse) {
+    failure = folderFailure;
+    return false;
+  }
   if (!MoveAside(path_, keptAs, failure)) return false;
   std::string flushFailure;
-  FlushFolder(locked.fd(), folder, flushFailure);  // best effort: the copy exists either way
+  if (lock == LockedFolder::Outcome::Locked) FlushFolder(locked.fd(), folder, flushFailure);  // best effort
   return true;
 }
 
@@ -305,9 +312,13 @@ std::string DurableFile::RemoveLeftovers(bool& failed) {
 TextStorage::WriteOutcome DurableFile::Replace(std::string_view text, std::string& failure) {
   const std::string folder = FolderOf(path_);
   if (!MakeFolders(folder, failure)) return WriteOutcome::Failed;
+  // A folder that cannot be opened (no read permission) can neither be locked nor flushed, but
+  // it can still take the new file: saved, though not durably.
   LockedFolder locked;
-  if (locked.Open(folder, lockWait_, failure) != LockedFolder::Outcome::Locked) {
-    failure += "; the old file is unchanged";
+  std::string folderFailure;
+  const LockedFolder::Outcome lock = locked.Open(folder, lockWait_, folderFailure);
+  if (lock == LockedFolder::Outcome::InUse) {
+    failure = folderFailure + "; the old file is unchanged";
     return WriteOutcome::Failed;
   }
   std::string temp;
@@ -330,6 +341,10 @@ TextStorage::WriteOutcome DurableFile::Replace(std::string_view text, std::strin
   }
   if (::close(fd) != 0) return abandon("close", errno);
   if (::rename(temp.c_str(), path_.c_str()) != 0) return abandon("rename", errno);
+  if (lock == LockedFolder::Outcome::CannotOpen) {
+    failure = folderFailure;
+    return WriteOutcome::WrittenNotDurable;
+  }
   if (!FlushFolder(locked.fd(), folder, failure)) return WriteOutcome::WrittenNotDurable;
   return WriteOutcome::Written;
 }
