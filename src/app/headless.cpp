@@ -1,16 +1,19 @@
 #include "app/headless.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "app/decimal.hpp"
 #include "app/state_json.hpp"
 #include "game/game_manager.hpp"
 #include "platform/engine/binding.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 #include "platform/web/http.hpp"
 
 namespace zoki {
@@ -33,13 +36,34 @@ bool ParseInt(const std::string& s, long long& out) {
   return errno == 0 && end && *end == '\0';
 }
 
-bool ParseFloat(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtod(s.c_str(), &end);
-  return errno == 0 && end && *end == '\0' && std::isfinite(out);
+bool ParseFloat(const std::string& s, double& out) { return ParseDecimal(s, out); }
+
+// How deep arrays and objects nest in a JSON text; brackets inside strings do not count.
+std::size_t NestingDepth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character, a quote perhaps
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
 }
+
+// Deep enough for any value of the state; a deeper one would only cost stack to read and show.
+constexpr std::size_t kMaxExpectDepth = 64;
 
 }  // namespace
 
@@ -119,6 +143,8 @@ int HeadlessDriver::Run(std::istream& script, const std::string& scriptName) {
 bool HeadlessDriver::RunLine(const std::string& text, int number) {
   const std::vector<std::string> words = Words(text);
   if (words.empty() || words[0][0] == '#') return true;
+  // Names, values and the printed state are UTF-8 text; a line that is not is refused here.
+  if (!IsValidUtf8(text)) return Fail(number, "the line is not valid UTF-8 text", 2);
   const Line line{text, words, number};
   for (const Command& c : Commands()) {
     if (words[0] != c.name) continue;
@@ -128,7 +154,7 @@ bool HeadlessDriver::RunLine(const std::string& text, int number) {
     }
     return (this->*c.handler)(line);
   }
-  return Fail(number, "unknown command \"" + words[0] + "\"", 2);
+  return Fail(number, "unknown command " + QuoteForLog(words[0]), 2);
 }
 
 bool HeadlessDriver::Pref(const Line& l) {
@@ -136,15 +162,15 @@ bool HeadlessDriver::Pref(const Line& l) {
   const int number = l.number;
   if (w.size() != 4 || (w[2] != "int" && w[2] != "float")) return Fail(number, "usage: pref KEY int|float VALUE", 2);
   if (loaded_) return Fail(number, "pref must come before the scene loads (before any other command but draw and seed)", 2);
-  if (!PrefStore::IsValidKey(w[1])) return Fail(number, "\"" + w[1] + "\" is not a valid preference key", 2);
+  if (!PrefStore::IsValidKey(w[1])) return Fail(number, QuoteForLog(w[1]) + " is not a valid preference key", 2);
   PrefStore& prefs = *rt_.services().prefs;
   if (w[2] == "int") {
     long long v = 0;
-    if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX) return Fail(number, "\"" + w[3] + "\" is not a 32-bit integer", 2);
+    if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX) return Fail(number, QuoteForLog(w[3]) + " is not a 32-bit integer", 2);
     prefs.SetInt(w[1], static_cast<std::int32_t>(v));
   } else {
     double v = 0;
-    if (!ParseFloat(w[3], v)) return Fail(number, "\"" + w[3] + "\" is not a number", 2);
+    if (!ParseFloat(w[3], v)) return Fail(number, QuoteForLog(w[3]) + " is not a number", 2);
     prefs.SetFloat(w[1], static_cast<float>(v));
   }
   if (!prefs.Save()) return Fail(number, "the preference store could not be saved", 2);
@@ -164,7 +190,7 @@ bool HeadlessDriver::Draw(const Line& l) {
   std::vector<std::int32_t> values;
   for (std::size_t i = 1; i < w.size(); ++i) {
     long long v = 0;
-    if (!ParseInt(w[i], v) || v < INT32_MIN || v > INT32_MAX) return Fail(l.number, "\"" + w[i] + "\" is not a whole number", 2);
+    if (!ParseInt(w[i], v) || v < INT32_MIN || v > INT32_MAX) return Fail(l.number, QuoteForLog(w[i]) + " is not a whole number", 2);
     values.push_back(static_cast<std::int32_t>(v));
   }
   rt_.engine.random.Force(values);
@@ -192,9 +218,9 @@ bool HeadlessDriver::Ads(const Line& l) {
 bool HeadlessDriver::SceneCommand(const Line& l) {
   if (l.words.size() != 2) return Fail(l.number, "usage: scene NAME", 2);
   const std::string& name = l.words[1];
-  if (!rt_.engine.HasScene(name)) return Fail(l.number, "no scene named \"" + name + "\"", 2);
+  if (!rt_.engine.HasScene(name)) return Fail(l.number, "no scene named " + QuoteForLog(name), 2);
   loaded_ = true;
-  if (!rt_.LoadScene(name)) return Fail(l.number, "the scene \"" + name + "\" could not be loaded", 2);
+  if (!rt_.LoadScene(name)) return Fail(l.number, "the scene " + QuoteForLog(name) + " could not be loaded", 2);
   return CheckDraws(l.number);
 }
 
@@ -233,7 +259,7 @@ bool HeadlessDriver::Click(const Line& l) {
   Engine& e = rt_.engine;
   Scene* scene = e.activeScene();
   GameObject* o = scene->Find(l.words[1]);
-  if (!o) return Fail(l.number, "no scene object named \"" + l.words[1] + "\"", 2);
+  if (!o) return Fail(l.number, "no scene object named " + QuoteForLog(l.words[1]), 2);
   Vec2 world{o->position().x, o->position().y};
   if (auto* col = o->GetComponent<Collider2D>()) {
     const Rect r = col->WorldRect();
@@ -281,7 +307,7 @@ bool HeadlessDriver::Call(const Line& l) {
       }
     }
   }
-  if (!call) return Fail(l.number, "no operation \"" + w[1] + "\"", 2);
+  if (!call) return Fail(l.number, "no operation " + QuoteForLog(w[1]), 2);
   call();
   return CheckDraws(l.number);
 }
@@ -333,7 +359,7 @@ bool HeadlessDriver::Slide(const Line& l) {
   if (w.size() != 3 || !ParseFloat(w[2], v)) return Fail(l.number, "usage: slide NAME VALUE", 2);
   GameObject* o = rt_.engine.activeScene()->Find(w[1]);
   Slider* slider = o ? o->GetComponent<Slider>() : nullptr;
-  if (!slider) return Fail(l.number, "no slider on a scene object named \"" + w[1] + "\"", 2);
+  if (!slider) return Fail(l.number, "no slider on a scene object named " + QuoteForLog(w[1]), 2);
   slider->SetValue(static_cast<float>(v));  // as a drag would: listeners hear it
   return true;
 }
@@ -342,7 +368,7 @@ bool HeadlessDriver::Print(const Line& l) {
   if (l.words.size() != 1) return Fail(l.number, "usage: print", 2);
   Json state = StateJson(rt_.engine);
   AddAdverts(state, rt_.ads);
-  Emit("state " + state.dump());
+  Emit("state " + Dump(state));
   return true;
 }
 
@@ -352,6 +378,10 @@ bool HeadlessDriver::Expect(const Line& l) {
   if (w.size() < 3) return Fail(l.number, "usage: expect PATH VALUE", 2);
   const std::size_t valueStart = l.text.find(w[2], l.text.find(w[1]) + w[1].size());
   const std::string valueText = l.text.substr(valueStart);
+  if (NestingDepth(valueText) > kMaxExpectDepth) {
+    return Fail(l.number, "expect: the value nests arrays and objects deeper than " + std::to_string(kMaxExpectDepth) +
+                              " levels", 2);
+  }
   Json state = StateJson(rt_.engine);
   AddAdverts(state, rt_.ads);
   const Json* got = FindPath(state, w[1]);
@@ -368,8 +398,8 @@ bool HeadlessDriver::Expect(const Line& l) {
     }
   }
   if (!ok) {
-    LogError("line " + std::to_string(l.number) + ": expect " + w[1] + ": expected " + want.dump() + ", got " +
-             (got ? got->dump() : std::string("nothing at that path")));
+    LogError("line " + std::to_string(l.number) + ": expect " + w[1] + ": expected " + Dump(want) + ", got " +
+             (got ? Dump(*got) : std::string("nothing at that path")));
     expectFailed_ = true;
     status_ = 1;
   }

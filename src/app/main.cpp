@@ -18,6 +18,16 @@
 namespace {
 
 int RunHeadless(const zoki::Options& o, const std::string& argv0) {
+  // The script first: one that cannot be read stops the program before it touches a data folder.
+  std::ifstream file;
+  if (!o.demo && o.script != "-") {
+    file.open(o.script);
+    if (const std::string problem = zoki::FileProblem(o.script); !file || !problem.empty()) {
+      std::fprintf(stderr, "zoki: cannot read the script %s%s\n", o.script.c_str(),
+                   problem.empty() ? "" : (": " + problem).c_str());
+      return 2;
+    }
+  }
   zoki::RuntimeConfig config = zoki::ConfigFromOptions(o, argv0);
   // The demo's run is not the player's: without --data-dir it plays on a scratch store.
   zoki::ScratchDataDir scratch;
@@ -40,11 +50,6 @@ int RunHeadless(const zoki::Options& o, const std::string& argv0) {
     return driver.Run(script, "demo");
   }
   if (o.script == "-") return driver.Run(std::cin, "standard input");
-  std::ifstream file(o.script);
-  if (!file) {
-    std::fprintf(stderr, "zoki: cannot read the script %s\n", o.script.c_str());
-    return 2;
-  }
   return driver.Run(file, o.script);
 }
 

@@ -1,7 +1,13 @@
 #include "app/options.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+
+#include <sys/stat.h>
+
+#include "app/decimal.hpp"
 
 namespace zoki {
 
@@ -73,9 +79,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       }
     } else if (a == "--quit-after") {
       if (!value(v)) return std::nullopt;
-      char* end = nullptr;
-      o.quitAfter = std::strtod(v.c_str(), &end);
-      if (v.empty() || !end || *end != '\0' || !(o.quitAfter >= 0.0)) {
+      if (!ParseDecimal(v, o.quitAfter) || !(o.quitAfter >= 0.0)) {
         error = "--quit-after needs a number of seconds, not \"" + v + "\"";
         return std::nullopt;
       }
@@ -105,6 +109,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.script)) return std::nullopt;
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) return std::nullopt;
+      if (o.dataDir.empty()) {
+        // Without the option the player's own folder is used; an empty name must not end there.
+        error = "--data-dir needs the name of a folder";
+        return std::nullopt;
+      }
     } else if (a == "--audio-out") {
       if (!value(o.audioOut)) return std::nullopt;
     } else if (a == "--step-timing") {
@@ -138,6 +147,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     return std::nullopt;
   }
   return o;
+}
+
+std::string FileProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  return {};
 }
 
 std::string DefaultDataDir() {

@@ -36,6 +36,11 @@ struct Options {
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 std::string Usage();
 
+/// Why a file named on the command line (a script, the settings file) cannot be read as one: "it
+/// is a folder", or the system's reason when there is nothing to read there. Empty when it can
+/// be opened (a file, a pipe, a device).
+std::string FileProblem(const std::string& path);
+
 /// The per-user data folder: $XDG_DATA_HOME/zoki, else ~/.local/share/zoki, else ./zoki-data.
 std::string DefaultDataDir();
 /// Where the game's built assets are: the option, else "assets" beside the program, else the

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/decimal.hpp"
+#include "app/options.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 
 namespace zoki {
 
@@ -16,9 +19,8 @@ bool SetText(std::string& field, const std::string& v) {
   return true;
 }
 bool SetSeconds(double& field, const std::string& v) {
-  char* end = nullptr;
-  const double d = std::strtod(v.c_str(), &end);
-  if (v.empty() || !end || *end != '\0' || !(d >= 0.0 && d <= 3600.0)) return false;
+  double d = 0.0;
+  if (!ParseDecimal(v, d) || !(d >= 0.0 && d <= 3600.0)) return false;
   field = d;
   return true;
 }
@@ -86,6 +88,11 @@ std::string EnvName(const char* key) {
 bool ApplySettingLine(const std::string& raw, GameSettings& settings, std::string& error) {
   const std::string line = Trim(raw);
   if (line.empty() || line[0] == '#') return true;
+  // Every value ends up in text the game shows, logs or hands on; none may be broken text.
+  if (!IsValidUtf8(line)) {
+    error = "the line is not valid UTF-8 text";
+    return false;
+  }
   const std::size_t eq = line.find('=');
   if (eq == std::string::npos) {
     error = "expected key = value";
@@ -96,11 +103,11 @@ bool ApplySettingLine(const std::string& raw, GameSettings& settings, std::strin
   for (const Entry& e : kEntries) {
     if (key == e.key) {
       if (e.apply(settings, value)) return true;
-      error = "\"" + value + "\" is not a value " + key + " takes";
+      error = QuoteForLog(value) + " is not a value " + key + " takes";
       return false;
     }
   }
-  error = "unknown setting \"" + key + "\"";
+  error = "unknown setting " + QuoteForLog(key);
   return false;
 }
 
@@ -108,8 +115,9 @@ bool LoadSettings(const std::string& path, GameSettings& settings) {
   bool ok = true;
   if (!path.empty()) {
     std::ifstream in(path);
-    if (!in) {
-      LogError("cannot read the settings file " + path + "; using the defaults");
+    if (const std::string problem = FileProblem(path); !in || !problem.empty()) {
+      LogError("cannot read the settings file " + path + (problem.empty() ? "" : ": " + problem) +
+               "; using the defaults");
       ok = false;
     } else {
       std::string line;
@@ -124,7 +132,11 @@ bool LoadSettings(const std::string& path, GameSettings& settings) {
     }
   }
   for (const Entry& e : kEntries) {
-    if (const char* v = std::getenv(EnvName(e.key).c_str()); v && !e.apply(settings, v)) {
+    const char* v = std::getenv(EnvName(e.key).c_str());
+    if (!v) continue;
+    if (!IsValidUtf8(v)) {
+      LogWarning(EnvName(e.key) + " is not valid UTF-8 text; ignored");
+    } else if (!e.apply(settings, v)) {
       LogWarning(EnvName(e.key) + " holds a value " + e.key + " does not take; ignored");
     }
   }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "board/enemy.hpp"
 #include "game/game_manager.hpp"
@@ -50,14 +52,14 @@ Json StateJson(const Engine& engine) {
   }
   state["GameManager"] = std::move(gmJson);
 
+  // An ordered object finds a key by looking at every key before it: members whose keys are known
+  // to be new are appended, so a large store costs in proportion to its size.
   Json prefs = Json::object();
   if (const PrefStore* store = engine.services().prefs) {
-    for (const auto& [key, entry] : store->Entries()) {
-      if (entry.type == PrefStore::Type::Int) {
-        prefs[key] = entry.i;
-      } else {
-        prefs[key] = static_cast<double>(entry.f);
-      }
+    auto& members = prefs.get_ref<Json::object_t&>();
+    members.reserve(store->Entries().size());
+    for (const auto& [key, entry] : store->Entries()) {  // unique keys, in order
+      members.emplace_back(key, entry.type == PrefStore::Type::Int ? Json(entry.i) : Json(static_cast<double>(entry.f)));
     }
   }
   state["prefs"] = std::move(prefs);
@@ -65,8 +67,9 @@ Json StateJson(const Engine& engine) {
   Json objects = Json::object();
   Json walkers = Json::array();
   if (scene) {
+    std::unordered_set<std::string_view> named;  // the first object of each name is shown
     for (GameObject* o : scene->objects()) {
-      if (!o->name().empty() && !objects.contains(o->name())) {
+      if (!o->name().empty() && named.insert(o->name()).second) {
         Json j = Json::object();
         j["active"] = o->activeInHierarchy();
         j["position"] = Vec(o->position());
@@ -80,7 +83,7 @@ Json StateJson(const Engine& engine) {
           if (!o->GetComponent<Image>()) j["color"] = Rgba(txt->color);
           j["text"] = txt->text;
         }
-        objects[o->name()] = std::move(j);
+        objects.get_ref<Json::object_t&>().emplace_back(o->name(), std::move(j));
       }
       if (const auto* e = o->GetComponent<Enemy>()) {
         walkers.push_back({{"kind", e->kind()},
@@ -103,6 +106,8 @@ void AddAdverts(Json& state, const ads::AdSdk& sdk) {
   }
   state["ads"] = std::move(list);
 }
+
+std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 const Json* FindPath(const Json& root, const std::string& path) {
   const Json* at = &root;

@@ -17,6 +17,10 @@ Json StateJson(const Engine& engine);
 /// Adds "ads": every live advert object with its kind, unit and state.
 void AddAdverts(Json& state, const ads::AdSdk& sdk);
 
+/// j as JSON text on one line. Never throws: a string that is not UTF-8 (none should get in)
+/// shows its bad bytes as U+FFFD.
+std::string Dump(const Json& j);
+
 /// The value at a dotted path such as `GameManager.EnemyActive[3]` or `objects.Gauge[0].active`,
 /// or null when the path leads nowhere.
 const Json* FindPath(const Json& root, const std::string& path);

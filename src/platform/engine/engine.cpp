@@ -16,7 +16,7 @@ void Engine::RegisterScene(std::string name, SceneBuilder builder) { builders_[s
 bool Engine::LoadSceneNow(std::string_view name) {
   auto it = builders_.find(name);
   if (it == builders_.end()) {
-    LogError("no scene named \"" + std::string(name) + "\"");
+    LogError("no scene named " + QuoteForLog(name));
     return false;
   }
   dragging_ = nullptr;
@@ -27,7 +27,7 @@ bool Engine::LoadSceneNow(std::string_view name) {
   time.deltaTime = 0.0f;
   scene_ = std::make_unique<Scene>(*this, it->first);
   if (!it->second(*scene_, services_)) {
-    LogError("the scene \"" + std::string(name) + "\" could not be built");
+    LogError("the scene " + QuoteForLog(name) + " could not be built");
     scene_.reset();
     physics.Clear();
     return false;

@@ -48,7 +48,7 @@ bool IsWebAddress(std::string_view url) {
 
 bool OpenInBrowser(const std::string& url) {
   if (!IsWebAddress(url)) {
-    LogWarning("not opening \"" + url + "\": only http and https addresses are opened");
+    LogWarning("not opening " + QuoteForLog(url) + ": only http and https addresses are opened");
     return false;
   }
   ReapFinishedOpeners();
