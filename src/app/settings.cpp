@@ -46,6 +46,7 @@ const Entry kEntries[] = {
     {"ads.rewarded_unit", [](GameSettings& s, const std::string& v) { return SetText(s.rewardedUnit, v); }},
     {"ads.delay", [](GameSettings& s, const std::string& v) { return SetSeconds(s.adDelay, v); }},
     {"ads.countdown", [](GameSettings& s, const std::string& v) { return SetSeconds(s.adCountdown, v); }},
+    {"backend.url", [](GameSettings& s, const std::string& v) { return SetText(s.backendUrl, v); }},
 };
 
 std::string Trim(const std::string& s) {

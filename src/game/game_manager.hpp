@@ -226,6 +226,10 @@ class GameManager final : public Behaviour<GameManager> {
   /// Opens the game's store page (the "no adverts" button leads there).
   void OpenStorePage();
 
+  // ---- Leaderboard. ----
+  /// Sends the stored high score of the difficulty to its board and shows the ranking.
+  void RankingTrue();
+
   /// The build's settings (web addresses); set by the scene builder.
   const GameSettings* settings = nullptr;
 

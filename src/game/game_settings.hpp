@@ -22,6 +22,10 @@ struct GameSettings {
   std::string rewardedUnit = "ca-app-pub-3940256099942544/5224354917";
   double adDelay = 0.5;       // seconds the test provider takes to answer a request
   double adCountdown = 5.0;   // seconds a rewarded advert runs before the reward
+
+  // The backend: a zoki-server's address; empty plays against the embedded default (the
+  // server's service in-process on a file in the data folder).
+  std::string backendUrl;
 };
 
 }  // namespace zoki

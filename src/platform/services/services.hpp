@@ -8,9 +8,11 @@
 //   audio   AudioSystem      AudioEngine | NullAudio | ObservedAudio (told of every play)
 //   ads     AdService        the test provider AdSdk | NullAdverts
 //   urls    UrlOpener        SystemUrlOpener | NullUrlOpener | UrlOpenerFunction
-//   http    HttpClient       (libcurl, with the online issues) | NullHttpClient | FakeHttpClient
+//   http    HttpClient       CurlHttpClient | NullHttpClient | FakeHttpClient
+//   backend backend::Backend on a transport: HTTP to a zoki-server | in-process (embedded) | none
+//   leaderboard  Leaderboard  on the backend, with the ranking screen | without a screen
 //
-// The backend SDK and the leaderboard join the record when they come. Every pointer is set:
+// Every pointer is set:
 // NullServices (null_services.hpp) gives a record of null implementations to start from.
 #pragma once
 
@@ -30,6 +32,12 @@ class UrlOpener;
 namespace http {
 class HttpClient;
 }
+namespace backend {
+class Backend;
+}
+namespace leaderboard {
+class Leaderboard;
+}
 
 struct Services {
   TaskRunner* tasks = nullptr;
@@ -40,9 +48,12 @@ struct Services {
   /// Opens web addresses in the player's browser.
   web::UrlOpener* urls = nullptr;
   http::HttpClient* http = nullptr;
+  /// Accounts and records (the mobile backend SDK).
+  backend::Backend* backend = nullptr;
+  leaderboard::Leaderboard* leaderboard = nullptr;
 
   /// True when every service is there.
-  bool Complete() const { return tasks && prefs && audio && ads && urls && http; }
+  bool Complete() const { return tasks && prefs && audio && ads && urls && http && backend && leaderboard; }
 };
 
 }  // namespace zoki

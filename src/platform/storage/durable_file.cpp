@@ -189,7 +189,7 @@ TextStorage::WriteOutcome DurableFile::Replace(std::string_view text, std::strin
   const std::string folder = FolderOf(path_);
   if (!MakeFolders(folder, failure)) return WriteOutcome::Failed;
   const std::string temp = TempPath();
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode_));
   if (fd < 0) {
     failure = "cannot create " + temp + ": " + SysError(errno);
     return WriteOutcome::Failed;
@@ -199,6 +199,12 @@ TextStorage::WriteOutcome DurableFile::Replace(std::string_view text, std::strin
     failure = "cannot " + std::string(step) + " " + temp + ": " + SysError(err) + "; the old file is unchanged";
     return WriteOutcome::Failed;
   };
+  // A temporary file left by an earlier run keeps its own bits through O_TRUNC: set them.
+  if (::fchmod(fd, static_cast<mode_t>(mode_)) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return abandon("set the permissions of", err);
+  }
   if (!WriteAll(fd, text)) {
     const int err = errno;
     ::close(fd);

@@ -16,7 +16,8 @@ namespace zoki {
 
 class DurableFile final : public TextStorage {
  public:
-  explicit DurableFile(std::string path) : path_(std::move(path)) {}
+  /// `mode` is the new file's permission bits (0600 for a file only its owner may read).
+  explicit DurableFile(std::string path, unsigned mode = 0644) : path_(std::move(path)), mode_(mode) {}
 
   const std::string& Name() const override { return path_; }
   ReadOutcome Read(std::size_t limit, std::string& text, std::string& failure) override;
@@ -28,6 +29,7 @@ class DurableFile final : public TextStorage {
   std::string TempPath() const;
 
   std::string path_;
+  unsigned mode_;
 };
 
 }  // namespace zoki
