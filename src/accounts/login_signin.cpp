@@ -15,35 +15,32 @@ void Loginsignin::Describe(Inspector& ins) {
 
 namespace {
 
-// The status label's writer for a completion: the label taken when the button was pressed, as
-// long as its screen is there.
-std::function<void(const std::string&)> StatusWriter(std::weak_ptr<int> life, GameObject* label) {
+std::string TextOf(const InputField* field) { return field ? field->text : std::string{}; }
+
+// The completion of a press: the log line and the status label (the label taken when the button
+// was pressed, as long as its screen is there), and on success what follows.
+backend::Backend::Completion Report(std::weak_ptr<int> life, GameObject* label, const char* failedPrefix,
+                                    const char* succeededLog, const char* succeededLabel,
+                                    std::function<void()> then = {}) {
   Text* text = label ? label->GetComponent<Text>() : nullptr;
-  return [life = std::move(life), text](const std::string& s) {
-    if (text && !life.expired()) text->text = s;
+  return [=](const std::optional<backend::Error>& error) {
+    const std::string line = error ? failedPrefix + error->message : succeededLog;
+    LogInfo(line);
+    if (life.expired()) return;
+    if (text) text->text = error ? line : succeededLabel;
+    if (!error && then) then();
   };
 }
-
-std::string TextOf(const InputField* field) { return field ? field->text : std::string{}; }
 
 }  // namespace
 
 void Loginsignin::Login() {
   const std::string name = TextOf(UserName);
   LogInfo(name);
-  auto setLabel = StatusWriter(life_.Watch(), Debug_Text);
   Engine* eng = &engine();
-  services().backend->LogIn(name, TextOf(PassWord), [setLabel, eng, life = life_.Watch()](const std::optional<backend::Error>& error) {
-    if (error) {
-      const std::string line = "ログインに失敗: " + error->message;
-      LogInfo(line);
-      setLabel(line);
-      return;
-    }
-    LogInfo("ログインに成功！");
-    setLabel("ログインに成功");
-    if (!life.expired()) eng->LoadScene(kLogOutSceneName);
-  });
+  services().backend->LogIn(name, TextOf(PassWord),
+                            Report(life_.Watch(), Debug_Text, "ログインに失敗: ", "ログインに成功！", "ログインに成功",
+                                   [eng] { eng->LoadScene(kLogOutSceneName); }));
 }
 
 void Loginsignin::Signin() {
@@ -52,17 +49,7 @@ void Loginsignin::Signin() {
   backend::NewUser user;
   user.username = name;
   user.password = TextOf(PassWord);
-  auto setLabel = StatusWriter(life_.Watch(), Debug_Text);
-  services().backend->SignUp(user, [setLabel](const std::optional<backend::Error>& error) {
-    if (error) {
-      const std::string line = "新規登録に失敗: " + error->message;
-      LogInfo(line);
-      setLabel(line);
-      return;
-    }
-    LogInfo("新規登録に成功");
-    setLabel("新規登録に成功");
-  });
+  services().backend->SignUp(user, Report(life_.Watch(), Debug_Text, "新規登録に失敗: ", "新規登録に成功", "新規登録に成功"));
 }
 
 }  // namespace zoki

@@ -168,15 +168,9 @@ TEST(AccountScreensKeys, TabMovesOnAndEnterLogsIn) {
 TEST(AccountScreensOffline, AnUnreachableServerIsAStatusAndTheScreenStaysUsable) {
   InlineTaskRunner tasks;
   http::CurlHttpClient http(tasks);
-  int port = 0;
-  {
-    testing::StubHttpServer gone([](const std::string&) { return testing::StubReply::Close(); });
-    port = gone.port();
-  }
-  backend::Backend b(tasks, std::make_unique<backend::HttpTransport>(http, "http://127.0.0.1:" + std::to_string(port)),
-                     std::make_unique<MemoryStorage>(), std::make_unique<MemoryStorage>());
+  auto b = testing::HttpBackend(tasks, http, testing::NothingListening());
   testing::BackendBed bed("embedded");  // only for its frame pump
-  Screens s(bed, &b);
+  Screens s(bed, b.get());
   Services services = s.engine.services();
   services.tasks = &tasks;
   s.engine.SetServices(services);

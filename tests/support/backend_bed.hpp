@@ -16,8 +16,10 @@
 #include "platform/backend_sdk/in_process/in_process_transport.hpp"
 #include "platform/curl/curl_http_client.hpp"
 #include "platform/storage/durable_file.hpp"
+#include "platform/storage/memory_storage.hpp"
 #include "platform/tasks.hpp"
 #include "support/server_process.hpp"
+#include "support/stub_http_server.hpp"
 
 namespace zoki::testing {
 
@@ -70,6 +72,22 @@ class BackendBed {
   std::unique_ptr<server::test::ServerProcess> server_;
   http::CurlHttpClient http_;
 };
+
+/// The address of a loopback port where nothing listens (a server that is down).
+inline std::string NothingListening() {
+  int port = 0;
+  {
+    StubHttpServer gone([](const std::string&) { return StubReply::Close(); });
+    port = gone.port();
+  }
+  return "http://127.0.0.1:" + std::to_string(port);
+}
+
+/// A backend over HTTP to `url`, keeping its files in memory.
+inline std::unique_ptr<backend::Backend> HttpBackend(TaskRunner& tasks, http::HttpClient& http, const std::string& url) {
+  return std::make_unique<backend::Backend>(tasks, std::make_unique<backend::HttpTransport>(http, url),
+                                            std::make_unique<MemoryStorage>(), std::make_unique<MemoryStorage>());
+}
 
 #define ZOKI_NEED_BED(bed) \
   if (!(bed).ready()) GTEST_FAIL() << "zoki-server did not start"

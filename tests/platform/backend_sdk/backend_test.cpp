@@ -245,15 +245,9 @@ TEST(HttpBackend, AServerThatFailsGivesAShortSentenceAndChangesNothing) {
 TEST(HttpBackend, NothingListeningIsCannotReachTheServer) {
   InlineTaskRunner tasks;
   http::CurlHttpClient http(tasks);
-  int port = 0;
-  {
-    testing::StubHttpServer gone([](const std::string&) { return testing::StubReply::Close(); });
-    port = gone.port();
-  }
-  Backend b(tasks, std::make_unique<backend::HttpTransport>(http, "http://127.0.0.1:" + std::to_string(port)),
-            std::make_unique<MemoryStorage>(), std::make_unique<MemoryStorage>());
+  auto b = testing::HttpBackend(tasks, http, testing::NothingListening());
   std::optional<std::optional<Error>> got;
-  b.SignUp({"someone", "some password"}, [&](const std::optional<Error>& e) { got = e; });
+  b->SignUp({"someone", "some password"}, [&](const std::optional<Error>& e) { got = e; });
   for (int i = 0; i < 30000 && !got; ++i) {
     tasks.RunReplies();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

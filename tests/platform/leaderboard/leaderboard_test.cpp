@@ -115,15 +115,9 @@ TEST(LeaderboardOffline, TheScoreWaitsAndReachesTheBoardLater) {
     // The server is down.
     InlineTaskRunner tasks;
     http::CurlHttpClient http(tasks);
-    int port = 0;
-    {
-      testing::StubHttpServer gone([](const std::string&) { return testing::StubReply::Close(); });
-      port = gone.port();
-    }
-    backend::Backend offline(tasks, std::make_unique<backend::HttpTransport>(http, "http://127.0.0.1:" + std::to_string(port)),
-                             std::make_unique<MemoryStorage>(), std::make_unique<MemoryStorage>());
+    auto offline = testing::HttpBackend(tasks, http, testing::NothingListening());
     RecordingPresenter presenter;
-    leaderboard::Leaderboard package(offline, std::move(waiting), presenter);
+    leaderboard::Leaderboard package(*offline, std::move(waiting), presenter);
     package.GetLoader().SendScoreAndShowRanking(170.0, 2);
     for (int i = 0; i < 30000 && !Settled(presenter); ++i) {
       tasks.RunReplies();
