@@ -12,6 +12,7 @@
 #include "app/state_json.hpp"
 #include "game/game_manager.hpp"
 #include "platform/engine/binding.hpp"
+#include "platform/backend_sdk/backend.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "platform/web/http.hpp"
@@ -95,7 +96,7 @@ const std::vector<HeadlessDriver::Command>& HeadlessDriver::Commands() {
       {"print", true, &HeadlessDriver::Print},     {"expect", true, &HeadlessDriver::Expect},
       {"slide", true, &HeadlessDriver::Slide},     {"shot", true, &HeadlessDriver::Shot},
       {"adclose", true, &HeadlessDriver::AdClose}, {"adwatch", true, &HeadlessDriver::AdWatch},
-      {"net", false, &HeadlessDriver::Net},
+      {"net", false, &HeadlessDriver::Net},        {"type", true, &HeadlessDriver::Type},
   };
   return commands;
 }
@@ -241,7 +242,9 @@ bool HeadlessDriver::Frame(const Line& l) {
 
 bool HeadlessDriver::Key(const Line& l) {
   static const std::pair<const char*, zoki::Key> keys[] = {
-      {"up", zoki::Key::Up}, {"down", zoki::Key::Down}, {"left", zoki::Key::Left}, {"right", zoki::Key::Right}};
+      {"up", zoki::Key::Up},       {"down", zoki::Key::Down}, {"left", zoki::Key::Left},
+      {"right", zoki::Key::Right}, {"enter", zoki::Key::Enter}, {"tab", zoki::Key::Tab},
+      {"backspace", zoki::Key::Backspace}};
   if (l.words.size() == 2) {
     for (const auto& [name, key] : keys) {
       if (l.words[1] == name) {
@@ -251,7 +254,7 @@ bool HeadlessDriver::Key(const Line& l) {
       }
     }
   }
-  return Fail(l.number, "usage: key up|down|left|right", 2);
+  return Fail(l.number, "usage: key up|down|left|right|enter|tab|backspace", 2);
 }
 
 bool HeadlessDriver::Click(const Line& l) {
@@ -338,17 +341,48 @@ bool HeadlessDriver::Net(const Line& l) {
   if (w.size() < 2 || w.size() > 3 || w[1] != "wait" || (w.size() == 3 && (!ParseFloat(w[2], seconds) || seconds < 0))) {
     return Fail(l.number, "usage: net wait [SECONDS]", 2);
   }
-  // Real time, not game time: the requests run on the network's own threads. Their answers are
-  // queued for the frame thread and run at the start of the next frame.
+  // Real time, not game time: the requests run on the network's own threads (or the task
+  // runner's, for the embedded backend). Their answers are queued for the frame thread and run
+  // at the start of the next frame.
   const http::HttpClient& http = *rt_.services().http;
+  const backend::Backend& backend = *rt_.services().backend;
+  auto inFlight = [&] { return http.InFlight() + backend.InFlight(); };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (http.InFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+  while (inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (http.InFlight() > 0) {
+  if (inFlight() > 0) {
     const std::string waited = w.size() == 3 ? w[2] : "10";
-    LogWarning("line " + std::to_string(l.number) + ": net wait: " + std::to_string(http.InFlight()) +
+    LogWarning("line " + std::to_string(l.number) + ": net wait: " + std::to_string(inFlight()) +
                " request(s) still under way after " + waited + " s");
+  }
+  return true;
+}
+
+bool HeadlessDriver::Type(const Line& l) {
+  // type OBJECT TEXT: the text is the rest of the line after the object's name.
+  const auto& w = l.words;
+  if (w.size() < 3) return Fail(l.number, "usage: type OBJECT TEXT", 2);
+  GameObject* o = rt_.engine.activeScene()->Find(w[1]);
+  InputField* field = o ? o->GetComponent<InputField>() : nullptr;
+  if (!field) return Fail(l.number, "no text field on a scene object named \"" + w[1] + "\"", 2);
+  const std::size_t start = l.text.find(w[2], l.text.find(w[1]) + w[1].size());
+  std::string text = l.text.substr(start);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  // The field takes the focus, as a press on it would, and the text comes in one character
+  // after another, as the player types it.
+  for (GameObject* other : rt_.engine.activeScene()->objects()) {
+    if (auto* f = other->GetComponent<InputField>()) f->focused = f == field;
+  }
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t len = 1;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead >= 0xF0u) len = 4;
+    else if (lead >= 0xE0u) len = 3;
+    else if (lead >= 0xC0u) len = 2;
+    field->Type(std::string_view(text).substr(i, len));
+    i += len;
   }
   return true;
 }

@@ -62,6 +62,7 @@ class HeadlessDriver {
   bool AdClose(const Line& l);
   bool AdWatch(const Line& l);
   bool Net(const Line& l);
+  bool Type(const Line& l);
   bool Slide(const Line& l);
   bool Print(const Line& l);
   bool Expect(const Line& l);

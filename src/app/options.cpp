@@ -27,10 +27,10 @@ bool ParseU64(const std::string& s, std::uint64_t& out) {
 }  // namespace
 
 std::string Usage() {
-  return "usage: zoki [--data-dir DIR] [--seed N] [--bank FILE] [--assets DIR] [--config FILE]\n"
+  return "usage: zoki [--data-dir DIR] [--seed N] [--bank FILE] [--assets DIR] [--config FILE] [--backend URL]\n"
          "            [--screen WxH] [--quit-after S] [--audio-buffer N]      (the window)\n"
          "       zoki --headless --script FILE [--data-dir DIR] [--seed N] [--audio-out FILE.wav] [--bank FILE]\n"
-         "            [--screen WxH] [--step-timing on|off]\n"
+         "            [--screen WxH] [--step-timing on|off] [--config FILE] [--backend URL]\n"
          "       zoki --headless --demo      (a few bars of a run, printing the cues)\n"
          "       zoki --headless --autoplay [--runs N] [--seed N] [--difficulty D] [--bpm T] [--data-dir DIR]\n"
          "A script FILE of - reads standard input; docs/headless.md lists the commands.\n";
@@ -125,6 +125,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.stepTiming = v == "on";
     } else if (a == "--config") {
       if (!value(o.config)) return std::nullopt;
+    } else if (a == "--backend") {
+      if (!value(v)) return std::nullopt;
+      o.backend = v;
     } else if (a == "--bank") {
       if (!value(o.bank)) return std::nullopt;
     } else if (a == "--assets") {

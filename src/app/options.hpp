@@ -16,6 +16,7 @@ struct Options {
   std::string audioOut;   // --audio-out FILE.wav
   std::string bank;       // --bank FILE
   std::string config;     // --config FILE: the settings file
+  std::optional<std::string> backend;  // --backend URL: a zoki-server's address, over backend.url ("" = embedded)
   bool stepTiming = true; // --step-timing on|off: step cues on their step's time, or when the frame plays them
   std::string assetDir;   // --assets DIR; empty = next to the program, then the build's folder
   bool demo = false;      // --demo: a short headless run that prints the cues of a few bars

@@ -13,8 +13,11 @@
 #include "platform/log.hpp"
 #include "platform/audio/null_device.hpp"
 #include "platform/audio/wav_file_device.hpp"
+#include "platform/storage/durable_file.hpp"
 #include "scenes/scenes.hpp"
+#include "platform/backend_sdk/http_transport.hpp"
 #ifndef __EMSCRIPTEN__
+#include "platform/backend_sdk/in_process/in_process_transport.hpp"
 #include "platform/curl/curl_http_client.hpp"
 #endif
 
@@ -36,6 +39,26 @@ std::unique_ptr<http::HttpClient> MakeHttp(TaskRunner& tasks) {
   return std::make_unique<http::CurlHttpClient>(tasks);
 #endif
 }
+// The backend: the configured server over HTTP, or the embedded default in the data folder.
+std::unique_ptr<backend::Backend> MakeBackend(const RuntimeConfig& config, TaskRunner& tasks, http::HttpClient& http) {
+  std::unique_ptr<backend::Transport> transport;
+  const std::string& url = config.settings.backendUrl;
+  if (!url.empty()) {
+    if (!web::IsWebAddress(url)) LogError("backend.url is not an http or https address; every backend request will fail");
+    transport = std::make_unique<backend::HttpTransport>(http, url);
+  } else {
+#ifdef __EMSCRIPTEN__
+    transport = std::make_unique<backend::NullTransport>(tasks);
+#else
+    transport = std::make_unique<backend::InProcessTransport>(tasks, Runtime::EmbeddedBackendPath(config.dataDir));
+#endif
+  }
+  // The session and the device id are the player's secrets: readable by their owner only.
+  return std::make_unique<backend::Backend>(tasks, std::move(transport),
+                                            std::make_unique<DurableFile>(Runtime::SessionPath(config.dataDir), 0600),
+                                            std::make_unique<DurableFile>(Runtime::DeviceIdPath(config.dataDir), 0600));
+}
+
 }  // namespace
 
 RuntimeConfig ConfigFromOptions(const Options& o, const std::string& argv0) {
@@ -47,6 +70,7 @@ RuntimeConfig ConfigFromOptions(const Options& o, const std::string& argv0) {
   config.seed = o.seed;
   config.stepTiming = o.stepTiming;
   LoadSettings(o.config, config.settings);
+  if (o.backend) config.settings.backendUrl = *o.backend;
   return config;
 }
 
@@ -75,7 +99,10 @@ Runtime::Runtime(const RuntimeConfig& config)
       audio(*tasks, mixer),
       ads(ads::ProviderConfig{config.settings.adsEnabled, config.settings.adDelay, config.settings.adCountdown}, *tasks),
       adPresenter(engine, ads),
-      http(MakeHttp(*tasks)) {
+      http(MakeHttp(*tasks)),
+      backend(MakeBackend(config, *tasks, *http)),
+      rankingScreen(engine),
+      leaderboard(*backend, std::make_unique<DurableFile>(WaitingScoresPath(config.dataDir)), rankingScreen) {
   prefs.Load();
   Services services;
   services.tasks = tasks.get();
@@ -86,6 +113,8 @@ Runtime::Runtime(const RuntimeConfig& config)
   services.http = http.get();
   services.capture = &noCapture;
   services.jpeg = &noJpeg;
+  services.backend = backend.get();
+  services.leaderboard = &leaderboard;
   engine.SetServices(services);
   if (config.seed) engine.random.Seed(*config.seed);
 
@@ -104,6 +133,11 @@ Runtime::Runtime(const RuntimeConfig& config)
 
   ads.SetPresenter(&adPresenter);
   RegisterScenes(engine, settings);
+
+  // The kept session comes back (checked with the backend in the background), and scores that
+  // could not be sent before go now.
+  backend->Restore();
+  leaderboard.SendWaitingScores();
 }
 
 Runtime::~Runtime() {

@@ -15,8 +15,11 @@
 #include "platform/audio/audio_device.hpp"
 #include "platform/audio/audio_engine.hpp"
 #include "platform/audio/mixer.hpp"
+#include "platform/backend_sdk/backend.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/picture/picture.hpp"
+#include "platform/leaderboard/leaderboard.hpp"
+#include "platform/leaderboard/ranking_screen.hpp"
 #include "platform/services/services.hpp"
 #include "platform/storage/pref_store.hpp"
 #include "platform/tasks.hpp"
@@ -74,6 +77,12 @@ class Runtime {
 
   /// The file the preference store lives in, inside the data folder.
   static std::string PrefsPath(const std::string& dataDir);
+  /// The backend's files in the data folder: the session, this device's id, the scores waiting
+  /// to be sent, and the embedded default's database.
+  static std::string SessionPath(const std::string& dataDir) { return dataDir + "/session.json"; }
+  static std::string DeviceIdPath(const std::string& dataDir) { return dataDir + "/device-id.json"; }
+  static std::string WaitingScoresPath(const std::string& dataDir) { return dataDir + "/waiting-scores.txt"; }
+  static std::string EmbeddedBackendPath(const std::string& dataDir) { return dataDir + "/backend.db"; }
 
   /// The services record the engine and every scene use.
   const Services& services() const { return engine.services(); }
@@ -98,6 +107,10 @@ class Runtime {
   /// their binding's (SetServices).
   picture::NullScreenCapture noCapture;
   picture::NullJpegEncoder noJpeg;
+  /// Accounts and records: HTTP to the configured zoki-server, else the embedded default.
+  std::unique_ptr<backend::Backend> backend;
+  leaderboard::RankingScreen rankingScreen;
+  leaderboard::Leaderboard leaderboard;
 
  private:
   bool finished_ = false;

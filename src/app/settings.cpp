@@ -67,6 +67,7 @@ const Entry kEntries[] = {
     {"share.client_id", [](GameSettings& s, const std::string& v) { return SetText(s.shareClientId, v); }},
     {"share.hashtags", [](GameSettings& s, const std::string& v) { return SetList(s.shareHashtags, v); }},
     {"share.intent_url", [](GameSettings& s, const std::string& v) { return SetText(s.shareIntentUrl, v); }},
+    {"backend.url", [](GameSettings& s, const std::string& v) { return SetText(s.backendUrl, v); }},
 };
 
 std::string Trim(const std::string& s) {

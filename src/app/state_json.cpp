@@ -7,6 +7,7 @@
 
 #include "board/enemy.hpp"
 #include "game/game_manager.hpp"
+#include "platform/backend_sdk/backend.hpp"
 #include "platform/storage/pref_store.hpp"
 
 namespace zoki {
@@ -25,6 +26,14 @@ class FieldWriter final : public Inspector {
   Json& out_;
 };
 
+std::string Dots(const std::string& utf8) {
+  std::string dots;
+  for (char ch : utf8) {
+    if ((static_cast<unsigned char>(ch) & 0xC0u) != 0x80u) dots += "\u2022";
+  }
+  return dots;
+}
+
 Json Vec(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
 
 Json Rgba(const Color& c) {
@@ -40,6 +49,8 @@ Json StateJson(const Engine& engine) {
   state["frame"] = engine.time.frameCount;
   const Scene* scene = engine.activeScene();
   state["scene"] = scene ? Json(scene->name()) : Json(nullptr);
+  const backend::User* user = engine.services().backend ? engine.services().backend->CurrentUser() : nullptr;
+  state["user"] = user ? Json(user->username) : Json(nullptr);
 
   Json gmJson = Json::object();
   if (scene) {
@@ -82,6 +93,11 @@ Json StateJson(const Engine& engine) {
         if (const auto* txt = o->GetComponent<Text>()) {
           if (!o->GetComponent<Image>()) j["color"] = Rgba(txt->color);
           j["text"] = txt->text;
+        }
+        if (const auto* field = o->GetComponent<InputField>()) {
+          // A password field shows one dot per character, never what was typed.
+          j["text"] = field->password ? Dots(field->text) : field->text;
+          j["focused"] = field->focused;
         }
         objects.get_ref<Json::object_t&>().emplace_back(o->name(), std::move(j));
       }

@@ -230,6 +230,9 @@ class GameManager final : public Behaviour<GameManager> {
   /// Posts the run just ended with a screenshot: builds the text and starts
   /// TweetManager::TweetWithScreenShot on this object. The share button is bound to it.
   void TweetFunction();
+  // ---- Leaderboard. ----
+  /// Sends the stored high score of the difficulty to its board and shows the ranking.
+  void RankingTrue();
 
   /// The build's settings (web addresses); set by the scene builder.
   const GameSettings* settings = nullptr;

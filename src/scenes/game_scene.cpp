@@ -14,14 +14,12 @@
 
 namespace zoki {
 
-namespace {
-
-using namespace layout;
+namespace screens {
 
 GameObject& MainCamera(SceneBuilder& b) {
   GameObject& camObj = b.Obj("Main Camera", nullptr);
   Camera& cam = camObj.AddComponent<Camera>();
-  cam.orthographicSize = kViewH / 2.0f;
+  cam.orthographicSize = layout::kViewH / 2.0f;
   b.scene().mainCamera = &cam;
   // The design is 16:9 landscape: a narrower screen widens the view to keep the whole width.
   CameraAspect& aspect = camObj.AddComponent<CameraAspect>();
@@ -30,6 +28,12 @@ GameObject& MainCamera(SceneBuilder& b) {
   aspect.baseHeight = 9.0f;
   return camObj;
 }
+
+}  // namespace screens
+
+namespace {
+
+using namespace layout;
 
 // Sprites the game manager swaps in, named after its fields, at the size they are shown.
 void SwappedSprites(SceneBuilder& b, GameManager& gm) {
@@ -77,7 +81,7 @@ bool BuildGameScene(Scene& scene, const Services& services, const GameSettings& 
   gm.SoundManagerScript = &sm;
   gm.settings = &settings;
 
-  GameObject& camera = MainCamera(b);
+  GameObject& camera = screens::MainCamera(b);
   gm.Sound = &b.Obj("Sound", nullptr);
   SwappedSprites(b, gm);
   gm.EnemyActive.assign(10, 0);
@@ -97,6 +101,7 @@ bool BuildGameScene(Scene& scene, const Services& services, const GameSettings& 
   screens::Adverts(b, gm, sm, start, settings);
   screens::Sharing(b, settings);
   screens::TapArrows(b, gm, camera);
+  screens::AccountsAndRanking(b, gm);
   return true;
 }
 

@@ -164,13 +164,17 @@ TEST_F(HeadlessTest, SceneLoadsASceneByNameAndPrintNamesTheActiveOne) {
       << log;
   const Json state = Json::parse(output.substr(output.find("state ") + 6));
   EXPECT_EQ(state["scene"], "Game");
+  EXPECT_EQ(Run("scene Loginsignin\nexpect scene Loginsignin\nscene LogOut\nexpect scene LogOut\n"), 0) << log;
   struct Case {
     const char* script;
     const char* message;
   } bad[] = {
       {"scene\n", "line 1: usage: scene NAME"},
       {"scene Game Game\n", "line 1: usage: scene NAME"},
-      {"frame 0.1\nscene Loginsignin\n", "line 2: no scene named \"Loginsignin\""},
+      {"frame 0.1\nscene Lobby\n", "line 2: no scene named \"Lobby\""},
+      {"type StartButton hello\n", "line 1: no text field on a scene object named \"StartButton\""},
+      {"scene Loginsignin\ntype UserName\n", "line 2: usage: type OBJECT TEXT"},
+      {"scene Loginsignin\ntype Nowhere x\n", "line 2: no text field on a scene object named \"Nowhere\""},
   };
   for (const Case& c : bad) {
     SCOPED_TRACE(c.script);

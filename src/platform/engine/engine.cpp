@@ -95,6 +95,29 @@ void Engine::DeliverPointer(Scene& scene) {
   if (input.PointerUp()) dragging_ = nullptr;
 }
 
+void Engine::DeliverKeysToFields(Scene& scene) {
+  InputField* focus = nullptr;
+  std::vector<InputField*> shown;
+  for (GameObject* o : scene.objects()) {
+    auto* f = o->GetComponent<InputField>();
+    if (!f || !f->enabled || !o->activeInHierarchy()) continue;
+    shown.push_back(f);
+    if (f->focused && !focus) focus = f;
+  }
+  if (!focus) return;
+  if (input.GetKeyDown(Key::Backspace)) focus->Backspace();
+  if (!input.TypedText().empty()) focus->Type(input.TypedText());
+  if (input.GetKeyDown(Key::Tab)) {
+    // On to the next shown field, in creation order, round to the first.
+    const auto at = std::find(shown.begin(), shown.end(), focus);
+    InputField* next = (at + 1 == shown.end()) ? shown.front() : *(at + 1);
+    focus->focused = false;
+    next->focused = true;
+    focus = next;
+  }
+  if (input.GetKeyDown(Key::Enter)) focus->Submit();
+}
+
 void Engine::RunFrame(float dt) {
   Scene* scene = scene_.get();
   if (!scene) return;
@@ -103,13 +126,9 @@ void Engine::RunFrame(float dt) {
   input.BeginFrame();
   if (services_.tasks) services_.tasks->RunReplies();
   DeliverPointer(*scene);
-  if (!input.TypedText().empty() || input.GetKeyDown(Key::Backspace)) {
-    for (GameObject* o : scene->objects()) {
-      auto* f = o->GetComponent<InputField>();
-      if (!f || !f->focused || !o->activeInHierarchy()) continue;
-      if (input.GetKeyDown(Key::Backspace)) f->Backspace();
-      if (!input.TypedText().empty()) f->Type(input.TypedText());
-    }
+  if (!input.TypedText().empty() || input.GetKeyDown(Key::Backspace) || input.GetKeyDown(Key::Tab) ||
+      input.GetKeyDown(Key::Enter)) {
+    DeliverKeysToFields(*scene);
   }
 
   // 2. Time.

@@ -88,6 +88,9 @@ class Engine {
 
  private:
   void DeliverPointer(Scene& scene);
+  /// Typed text and backspace to the focused text field; Tab moves the focus to the next field,
+  /// Enter submits the focused one.
+  void DeliverKeysToFields(Scene& scene);
 
   Services services_;
   std::map<std::string, SceneBuilder, std::less<>> builders_;

@@ -109,9 +109,12 @@ class InputField final : public ComponentOf<InputField> {
   std::size_t characterLimit = 64;
   bool focused = false;
   std::vector<std::function<void(const std::string&)>> onValueChanged;
+  /// Enter pressed while the field has the focus.
+  std::vector<std::function<void()>> onSubmit;
   /// Appends typed text (UTF-8), keeping within the limit in characters.
   void Type(std::string_view utf8);
   void Backspace();
+  void Submit() const;
 };
 
 /// The orthographic camera: `orthographicSize` is half the visible height in world units; the

@@ -11,8 +11,10 @@
 //   http    HttpClient       CurlHttpClient | NullHttpClient | FakeHttpClient
 //   capture ScreenCapture    the window's read-back, the offscreen drawing (headless) | null
 //   jpeg    JpegEncoder      SDL2_image's | null
+//   backend backend::Backend on a transport: HTTP to a zoki-server | in-process (embedded) | none
+//   leaderboard  Leaderboard  on the backend, with the ranking screen | without a screen
 //
-// The backend SDK and the leaderboard join the record when they come. Every pointer is set:
+// Every pointer is set:
 // NullServices (null_services.hpp) gives a record of null implementations to start from.
 #pragma once
 
@@ -36,6 +38,12 @@ namespace picture {
 class ScreenCapture;
 class JpegEncoder;
 }  // namespace picture
+namespace backend {
+class Backend;
+}
+namespace leaderboard {
+class Leaderboard;
+}
 
 struct Services {
   TaskRunner* tasks = nullptr;
@@ -50,8 +58,14 @@ struct Services {
   picture::ScreenCapture* capture = nullptr;
   picture::JpegEncoder* jpeg = nullptr;
 
+  /// Accounts and records (the mobile backend SDK).
+  backend::Backend* backend = nullptr;
+  leaderboard::Leaderboard* leaderboard = nullptr;
+
   /// True when every service is there.
-  bool Complete() const { return tasks && prefs && audio && ads && urls && http && capture && jpeg; }
+  bool Complete() const {
+    return tasks && prefs && audio && ads && urls && http && capture && jpeg && backend && leaderboard;
+  }
 };
 
 }  // namespace zoki

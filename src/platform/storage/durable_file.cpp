@@ -87,13 +87,13 @@ class LockedFolder {
 // Creates a temporary file beside path under a name no other save uses: this process's id and a
 // count. A file of that name already there (a leftover of a dead program with the same id) is
 // passed over, never reused.
-int CreateTemporary(const std::string& path, std::string& temp, std::string& failure) {
+int CreateTemporary(const std::string& path, mode_t mode, std::string& temp, std::string& failure) {
   static std::atomic<unsigned> count{0};
   constexpr int kTries = 100;
   for (int tried = 0; tried < kTries; ++tried) {
     temp = path + std::string(kTempSuffix) + std::string(kTempSeparator) + std::to_string(::getpid()) +
            std::string(kTempSeparator) + std::to_string(count++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) {
       failure = "cannot create " + temp + ": " + SysError(errno) + "; the old file is unchanged";
@@ -322,13 +322,19 @@ TextStorage::WriteOutcome DurableFile::Replace(std::string_view text, std::strin
     return WriteOutcome::Failed;
   }
   std::string temp;
-  const int fd = CreateTemporary(path_, temp, failure);
+  const int fd = CreateTemporary(path_, static_cast<mode_t>(mode_), temp, failure);
   if (fd < 0) return WriteOutcome::Failed;
   const auto abandon = [&](std::string_view step, int err) {
     ::unlink(temp.c_str());
     failure = "cannot " + std::string(step) + " " + temp + ": " + SysError(err) + "; the old file is unchanged";
     return WriteOutcome::Failed;
   };
+  // The process's umask may have taken bits away at creation: set exactly the ones asked for.
+  if (::fchmod(fd, static_cast<mode_t>(mode_)) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return abandon("set the permissions of", err);
+  }
   if (!WriteAll(fd, text)) {
     const int err = errno;
     ::close(fd);

@@ -29,8 +29,10 @@ class DurableFile final : public TextStorage {
   /// not a save but a program stuck while saving.
   static constexpr std::chrono::milliseconds kDefaultLockWait{5000};
 
-  explicit DurableFile(std::string path, std::chrono::milliseconds lockWait = kDefaultLockWait)
-      : path_(std::move(path)), lockWait_(lockWait) {}
+  /// `mode` is the new file's permission bits (0600 for a file only its owner may read).
+  explicit DurableFile(std::string path, unsigned mode = 0644,
+                       std::chrono::milliseconds lockWait = kDefaultLockWait)
+      : path_(std::move(path)), lockWait_(lockWait), mode_(mode) {}
 
   const std::string& Name() const override { return path_; }
   ReadOutcome Read(std::size_t limit, std::string& text, std::string& failure) override;
@@ -41,6 +43,7 @@ class DurableFile final : public TextStorage {
  private:
   std::string path_;
   std::chrono::milliseconds lockWait_;
+  unsigned mode_;
 };
 
 }  // namespace zoki

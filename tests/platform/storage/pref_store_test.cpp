@@ -765,7 +765,7 @@ TEST_F(PrefStoreTest, WhileAnotherProgramHoldsTheFolderItsTemporaryStaysAndASave
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
 
-  PrefStore store(std::make_unique<DurableFile>(Path(), std::chrono::milliseconds(50)));
+  PrefStore store(std::make_unique<DurableFile>(Path(), 0644, std::chrono::milliseconds(50)));
   EXPECT_EQ(store.Load(), LoadResult::Loaded) << AllLogs();
   EXPECT_TRUE(fs::exists(Path("prefs.txt.tmp-1-0")));
   EXPECT_NE(AllLogs().find("left the temporary files beside " + Path() + " alone"), std::string::npos) << AllLogs();
