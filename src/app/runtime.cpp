@@ -93,7 +93,8 @@ const std::string& ScratchDataDir::Make() {
 std::string Runtime::PrefsPath(const std::string& dataDir) { return dataDir + "/prefs.txt"; }
 
 Runtime::Runtime(const RuntimeConfig& config)
-    : settings(config.settings),
+    : recorder(engine, config.recordReplays ? config.dataDir : std::string{}),
+      settings(config.settings),
       prefs(PrefsPath(config.dataDir)),
       tasks(MakeTasks(config.threadedTasks)),
       audio(*tasks, mixer),
@@ -115,7 +116,10 @@ Runtime::Runtime(const RuntimeConfig& config)
   services.jpeg = &noJpeg;
   services.backend = backend.get();
   services.leaderboard = &leaderboard;
+  services.ads = &recorder.Adverts(ads);
+  services.runs = &recorder;
   engine.SetServices(services);
+  engine.tap = &recorder;
   if (config.seed) engine.random.Seed(*config.seed);
 
   // One fixed latency between the clock and the sound: room for cues that belong to a step the

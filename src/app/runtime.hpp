@@ -25,6 +25,7 @@
 #include "platform/tasks.hpp"
 #include "platform/web/http.hpp"
 #include "platform/web/open_url.hpp"
+#include "replay/recorder.hpp"
 #include "scenes/game_scene.hpp"
 
 namespace zoki {
@@ -39,6 +40,7 @@ struct RuntimeConfig {
   bool openUrls = false;          // addresses go to the system's browser (window); else nowhere
   GameSettings settings;          // the build's settings, loaded from the settings file
   bool stepTiming = true;         // step cues on their step's own time
+  bool recordReplays = true;      // every run's replay goes to the data folder's replays/
 };
 
 /// The runtime's configuration from the command line: folders, bank, sound output, seed, and the
@@ -91,6 +93,9 @@ class Runtime {
   void SetServices(const Services& services) { engine.SetServices(services); }
 
   Engine engine;
+  /// Records every run; its files go to the data folder's replays/ (docs/replay.md). It stands
+  /// between the game and the adverts, so it outlives them.
+  replay::Recorder recorder;
   GameSettings settings;
   PrefStore prefs;
   std::unique_ptr<TaskRunner> tasks;

@@ -6,6 +6,8 @@
 #include "game/game_manager.hpp"
 #include "game/per_difficulty.hpp"
 #include "game/saved_progress.hpp"
+#include "platform/services/run_observer.hpp"
+#include "platform/services/services.hpp"
 #include "platform/tween/tween.hpp"
 #include "sound/cues.hpp"
 #include "sound/sound_manager.hpp"
@@ -48,6 +50,7 @@ void GameManager::StartFunction() {
   ShowArrowGroup(true);
   Show(StartGroup, false);
   NowBeatFlag = 1;
+  if (RunObserver* runs = services().runs) runs->RunStarted(Difficulty, static_cast<std::int32_t>(BPM), Control);
   SummonEnemy();
   if (BPM != 120.0f) {
     for (int i = 0; i < 4; ++i) SummonEnemy();
@@ -97,6 +100,7 @@ void GameManager::ShowResult(std::int32_t difficulty) {
   if (highScore < v) highScore = v;
   if (HighScoreText) HighScoreText->text = HighScoreLabel(highScore);
   prefs::Write(engine(), kHighScores.KeyOf(difficulty), highScore);  // also when unchanged
+  if (RunObserver* runs = services().runs) runs->RunEnded(difficulty, v);
 }
 
 void GameManager::ShowResult_Easy() { ShowResult(0); }
