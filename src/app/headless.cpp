@@ -382,9 +382,9 @@ int HeadlessDriver::PlayReplay(const replay::Replay& replay) {
   }
   while (player.Step([this](float dt) { rt_.Frame(dt); })) {
   }
-  // The run's state as the frame of its result left it. The advert objects are the playing
-  // program's, not the run's: the replay has none.
-  Emit("state " + Dump(StateJson(rt_.engine)));
+  // The run's state as the frame of its result left it: the game's alone, since the advert SDK
+  // (its objects in the scene, its list of adverts) is the playing program's, not the run's.
+  Emit("state " + Dump(GameStateJson(rt_.engine)));
   player.End();
   rt_.Finish();
   if (!player.result()) {

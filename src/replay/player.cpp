@@ -1,5 +1,6 @@
 #include "replay/player.hpp"
 
+#include <cstring>
 #include <vector>
 
 #include "game/rules_version.hpp"
@@ -215,6 +216,20 @@ bool Player::Step(const std::function<void(float)>& runFrame) {
       RunAction(*a);
       ++item_;
       continue;
+    }
+    if (const Times* t = std::get_if<Times>(&item)) {
+      engine_.playback = &quiet_;
+      float dt;
+      std::memcpy(&dt, &t->dtBits[repeatDone_], sizeof dt);
+      runFrame(dt);
+      (void)engine_.random.TakeError();
+      ++framesRun_;
+      if (++repeatDone_ >= t->dtBits.size()) {
+        repeatDone_ = 0;
+        ++item_;
+      }
+      engine_.playback = nullptr;
+      return true;
     }
     const Frame& f = std::get<Frame>(item);
     if (repeatDone_ == 0) {

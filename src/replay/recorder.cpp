@@ -122,6 +122,7 @@ void Recorder::AdEventHeard(std::uint32_t ad, AdEventKind kind, bool frameThread
 
 void Recorder::SceneLoading(std::string_view name) {
   replay_ = Replay{};
+  lastBits_ = 0;
   pendingAds_.clear();
   ads_ = 0;
   started_ = false;
@@ -179,12 +180,27 @@ void Recorder::FrameInputDelivered(const FrameInput& input) {
 void Recorder::FrameEnded() {
   if (!recording_ || !inFrame_) return;
   inFrame_ = false;
-  Frame* last = replay_.items.empty() ? nullptr : std::get_if<Frame>(&replay_.items.back());
-  if (last && frame_.input.Empty() && frame_.ads.empty() && last->dtBits == frame_.dtBits && last->repeat < UINT32_MAX - 1) {
-    ++last->repeat;
+  Item* last = replay_.items.empty() ? nullptr : &replay_.items.back();
+  Frame* lastFrame = last ? std::get_if<Frame>(last) : nullptr;
+  const bool quiet = frame_.input.Empty() && frame_.ads.empty();
+  const std::optional<std::uint64_t> ticks = GridTicks(frame_.dtBits);
+  const std::optional<std::uint64_t> lastTicks = GridTicks(lastBits_);
+  const bool small = ticks && lastTicks &&
+                     static_cast<std::int64_t>(*ticks) - static_cast<std::int64_t>(*lastTicks) <= kMaxTimesStep &&
+                     static_cast<std::int64_t>(*lastTicks) - static_cast<std::int64_t>(*ticks) <= kMaxTimesStep;
+  if (quiet && lastFrame && lastFrame->dtBits == frame_.dtBits && lastFrame->repeat < UINT32_MAX - 1) {
+    ++lastFrame->repeat;  // the same time again
+  } else if (quiet && small && last && std::holds_alternative<Times>(*last)) {
+    std::get<Times>(*last).dtBits.push_back(frame_.dtBits);
+  } else if (quiet && small && frame_.dtBits != lastBits_) {
+    Times t;
+    t.dtBits.reserve(256);
+    t.dtBits.push_back(frame_.dtBits);
+    replay_.items.emplace_back(std::move(t));
   } else {
     replay_.items.emplace_back(frame_);
   }
+  lastBits_ = frame_.dtBits;
   frame_.ads.clear();
   if (ended_) Finish();
 }

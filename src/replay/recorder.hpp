@@ -83,6 +83,7 @@ class Recorder final : public FrameTap, public RunObserver {
   std::uint32_t ads_ = 0;
   Replay replay_;
   Frame frame_;
+  std::uint32_t lastBits_ = 0;  // the last frame's time, as the file writes times against it
   std::vector<AdEvent> pendingAds_;
 };
 

@@ -14,6 +14,7 @@ constexpr char kMagic[4] = {'Z', 'R', 'P', 'L'};
 // Item tags: the low three bits say what follows.
 constexpr std::uint8_t kTagFrame = 1;
 constexpr std::uint8_t kTagAction = 2;
+constexpr std::uint8_t kTagTimes = 3;
 // A frame's tag, above the kind: how its time is written, and what else it carries.
 constexpr std::uint8_t kDtSame = 0 << 3;    // the previous frame's time
 constexpr std::uint8_t kDtTicks = 1 << 3;   // a whole number of 1/65536 s, as a change from the previous one
@@ -77,6 +78,7 @@ class Reader {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   bool AtEnd() const { return pos_ == in_.size(); }
+  std::size_t Remaining() const { return in_.size() - pos_; }
   void Fail(const std::string& why) {
     if (error_.empty()) error_ = why;
   }
@@ -152,8 +154,9 @@ float FromBits(std::uint32_t bits) {
   return f;
 }
 
-// The whole number of 1/65536 s a frame time is, when it is one.
-std::optional<std::uint64_t> Ticks(std::uint32_t bits) {
+}  // namespace
+
+std::optional<std::uint64_t> GridTicks(std::uint32_t bits) {
   const float dt = FromBits(bits);
   if (!(dt >= 0.0f)) return std::nullopt;
   const double scaled = static_cast<double>(dt) * static_cast<double>(kTicksPerSecond);
@@ -164,6 +167,10 @@ std::optional<std::uint64_t> Ticks(std::uint32_t bits) {
   }
   return ticks;
 }
+
+namespace {
+
+std::optional<std::uint64_t> Ticks(std::uint32_t bits) { return GridTicks(bits); }
 
 void WriteRef(Writer& w, const ObjectRef& ref) {
   w.Text(ref.path);
@@ -192,6 +199,7 @@ void WriteInput(Writer& w, const FrameInput& in) {
   if (parts & kInPress) {
     WriteRef(w, in.press);
     w.U32(FloatBits(in.pressX));
+    WriteRef(w, in.touched);
   }
   if (parts & kInDrag) w.U32(FloatBits(in.dragX));
 }
@@ -210,6 +218,7 @@ FrameInput ReadInput(Reader& r) {
     in.pressed = true;
     in.press = ReadRef(r);
     in.pressX = FromBits(r.U32());
+    in.touched = ReadRef(r);
   }
   if (parts & kInDrag) {
     in.dragged = true;
@@ -285,6 +294,7 @@ std::uint64_t Replay::FrameCount() const {
   std::uint64_t n = 0;
   for (const Item& item : items) {
     if (const Frame* f = std::get_if<Frame>(&item)) n += f->repeat;
+    if (const Times* t = std::get_if<Times>(&item)) n += t->dtBits.size();
   }
   return n;
 }
@@ -347,6 +357,26 @@ std::string Encode(const Replay& replay) {
     if (const Action* a = std::get_if<Action>(&item)) {
       w.Byte(kTagAction);
       WriteAction(w, *a);
+      continue;
+    }
+    if (const Times* t = std::get_if<Times>(&item)) {
+      // Two frames to a byte: each time's change from the one before, +8 (1..15).
+      w.Byte(kTagTimes);
+      w.Var(t->dtBits.size());
+      std::uint8_t pair = 0;
+      for (std::size_t k = 0; k < t->dtBits.size(); ++k) {
+        const std::optional<std::uint64_t> ticks = Ticks(t->dtBits[k]);
+        const std::int64_t change = static_cast<std::int64_t>(ticks.value_or(0)) - static_cast<std::int64_t>(lastTicks.value_or(0));
+        const auto nibble = static_cast<std::uint8_t>(change + 8);
+        if (k % 2 == 0) {
+          pair = nibble;
+        } else {
+          w.Byte(static_cast<std::uint8_t>(pair | (nibble << 4)));
+        }
+        lastBits = t->dtBits[k];
+        lastTicks = ticks;
+      }
+      if (t->dtBits.size() % 2 == 1) w.Byte(pair);
       continue;
     }
     const Frame& f = std::get<Frame>(item);
@@ -447,10 +477,13 @@ std::optional<Replay> Decode(std::string_view bytes, std::string& error, std::ui
     if (r.ok() && !h.prefs.empty() && !(h.prefs.back().key < p.key)) r.Fail("its saved entries are out of order");
     h.prefs.push_back(std::move(p));
   }
-  const std::size_t answers = r.Count(std::size_t{1} << 24, "advert answers");
-  for (std::size_t i = 0; i < answers && r.ok(); i += 8) {
+  const std::uint64_t answers = r.Var();
+  if (r.ok() && answers > 8 * static_cast<std::uint64_t>(r.Remaining())) {
+    r.Fail("it claims " + std::to_string(answers) + " advert answers, more than it can hold");
+  }
+  for (std::uint64_t i = 0; i < answers && r.ok(); i += 8) {
     const std::uint8_t bits = r.Byte();
-    for (std::size_t k = 0; k < 8 && i + k < answers; ++k) replay.adAnswers.push_back(((bits >> k) & 1u) != 0);
+    for (std::uint64_t k = 0; k < 8 && i + k < answers; ++k) replay.adAnswers.push_back(((bits >> k) & 1u) != 0);
   }
 
   const std::size_t items = r.Count(body.size(), "items");
@@ -463,6 +496,42 @@ std::optional<Replay> Decode(std::string_view bytes, std::string& error, std::ui
     if ((tag & 7) == kTagAction) {
       if (tag != kTagAction) r.Fail("an action's tag has unknown bits");
       replay.items.emplace_back(ReadAction(r));
+      continue;
+    }
+    if (tag == kTagTimes) {
+      const std::uint64_t n = r.Var();
+      if (!r.ok()) break;
+      if (n > 2 * static_cast<std::uint64_t>(r.Remaining())) {
+        r.Fail("it claims " + std::to_string(n) + " frames in a run of frame times, more than it can hold");
+        break;
+      }
+      if (n == 0 || !lastTicks) {
+        r.Fail("a run of frame times starts from no whole frame time");
+        break;
+      }
+      if (counted + n > frames) {
+        r.Fail("it holds more frames than it says");
+        break;
+      }
+      Times t;
+      t.dtBits.reserve(static_cast<std::size_t>(n));
+      std::uint8_t pair = 0;
+      for (std::size_t k = 0; k < n && r.ok(); ++k) {
+        if (k % 2 == 0) pair = r.Byte();
+        const std::uint8_t nibble = k % 2 == 0 ? (pair & 0x0F) : static_cast<std::uint8_t>(pair >> 4);
+        const std::int64_t ticks = static_cast<std::int64_t>(*lastTicks) + nibble - 8;
+        if (nibble == 0 || ticks < 0 || static_cast<std::uint64_t>(ticks) >= kMaxTicks) {
+          r.Fail("a frame time is out of range");
+          break;
+        }
+        lastTicks = static_cast<std::uint64_t>(ticks);
+        lastBits = FloatBits(static_cast<float>(static_cast<double>(ticks) / static_cast<double>(kTicksPerSecond)));
+        if (FromBits(lastBits) > 60.0f) r.Fail("a frame time is not 0 to 60 seconds");
+        t.dtBits.push_back(lastBits);
+      }
+      if (n % 2 == 1 && (pair >> 4) != 0) r.Fail("a run of frame times has stray bits");
+      counted += n;
+      replay.items.emplace_back(std::move(t));
       continue;
     }
     if ((tag & 7) != kTagFrame) {

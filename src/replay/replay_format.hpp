@@ -57,6 +57,15 @@ struct Frame {
   bool operator==(const Frame&) const = default;
 };
 
+/// Frames with neither input nor advert events whose times, on the grid of 1/65536 s, each lie
+/// within 7/65536 s of the time before: the common case of play at a display's own pace.
+struct Times {
+  std::vector<std::uint32_t> dtBits;
+  bool operator==(const Times&) const = default;
+};
+/// The largest change of frame time a Times item holds, in 1/65536 s.
+inline constexpr std::int64_t kMaxTimesStep = 7;
+
 /// What a script did between frames (the headless driver's commands that act on the game
 /// directly). The game's own input never makes these.
 enum class ActionKind : std::uint8_t { Call = 0, Slide = 1, Type = 2, Force = 3, Seed = 4 };
@@ -70,7 +79,7 @@ struct Action {
   bool operator==(const Action&) const = default;
 };
 
-using Item = std::variant<Frame, Action>;
+using Item = std::variant<Frame, Action, Times>;
 
 struct Header {
   std::uint32_t rulesVersion = 0;
@@ -111,6 +120,9 @@ std::string Encode(const Replay& replay);
 /// this format: too short or too long, not a replay, a checksum that does not match, a format
 /// version this code does not read, counts beyond the limits, more than `maxFrames` frames.
 std::optional<Replay> Decode(std::string_view bytes, std::string& error, std::uint64_t maxFrames = kMaxFrames);
+
+/// A frame time as a whole number of 1/65536 s, when it is exactly one (below 256 s).
+std::optional<std::uint64_t> GridTicks(std::uint32_t dtBits);
 
 /// The frame time a frame record carries.
 float FrameSeconds(const Frame& frame);

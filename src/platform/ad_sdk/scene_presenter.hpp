@@ -18,15 +18,16 @@ class ScenePresenter final : public AdPresenter {
   void Countdown(double secondsLeft, bool earned) override;
   void Dismiss(Kind kind) override;
 
+  // Overlays are found by name in the live scene, so a scene reload simply drops them.
+  static constexpr const char* kFullName = "AdOverlay";
+  static constexpr const char* kBannerName = "AdBanner";
+
  private:
   /// The overlay object of that kind if it still belongs to the live scene.
   GameObject* Live(Kind kind) const;
 
   Engine& engine_;
   AdSdk& sdk_;
-  // Overlays are found by name in the live scene, so a scene reload simply drops them.
-  static constexpr const char* kFullName = "AdOverlay";
-  static constexpr const char* kBannerName = "AdBanner";
 };
 
 }  // namespace zoki::ads

@@ -20,6 +20,7 @@ bool Engine::LoadSceneNow(std::string_view name) {
     return false;
   }
   dragging_ = nullptr;
+  pressedCollider_ = nullptr;
   scene_.reset();  // the old scene and everything in it goes first
   physics.Clear();
   if (tap) tap->SceneLoading(it->first);
@@ -89,14 +90,20 @@ void Engine::Press(Scene& scene, GameObject* hit, float worldX) {
 }
 
 void Engine::DeliverPointer(Scene& scene, FrameInput& seen) {
+  pressedCollider_ = nullptr;
   if (playback) {
     // A recorded frame: the press goes to the object it reached then, the drag to its place.
-    if (playback->pressed) Press(scene, Resolve(scene, playback->press), playback->pressX);
+    if (playback->pressed) {
+      const GameObject* touched = Resolve(scene, playback->touched);
+      pressedCollider_ = touched ? touched->GetComponent<Collider2D>() : nullptr;
+      Press(scene, Resolve(scene, playback->press), playback->pressX);
+    }
     if (playback->dragged && dragging_) DragTo(*dragging_, playback->dragX);
     if (playback->released) dragging_ = nullptr;
     seen.pressed = playback->pressed;
     seen.press = playback->press;
     seen.pressX = playback->pressX;
+    seen.touched = playback->touched;
     seen.dragged = playback->dragged;
     seen.dragX = playback->dragX;
     seen.released = playback->released;
@@ -106,10 +113,12 @@ void Engine::DeliverPointer(Scene& scene, FrameInput& seen) {
   const Vec2 world = scene.mainCamera->ScreenToWorld(input.PointerPosition(), screenWidth, screenHeight);
   if (input.PointerDown()) {
     GameObject* hit = HitTest(scene, world.x, world.y);
+    pressedCollider_ = scene.OverlapPoint(world.x, world.y);
     if (tap) {
       seen.pressed = true;
       seen.pressX = world.x;
       if (hit) seen.press = RefOf(scene, *hit);
+      if (pressedCollider_) seen.touched = RefOf(scene, pressedCollider_->gameObject());
     }
     Press(scene, hit, world.x);
   } else if (dragging_ && input.PointerHeld()) {

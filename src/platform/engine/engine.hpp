@@ -87,6 +87,10 @@ class Engine {
   /// Runs one frame of `dt` seconds.
   void RunFrame(float dt);
 
+  /// The collider under this frame's press of the primary pointer (null without a press): what
+  /// a component that takes presses on colliders rather than on pictures asks for.
+  const Collider2D* PressedCollider() const { return pressedCollider_; }
+
   /// Told of every scene load and frame (a recording); unset by default.
   FrameTap* tap = nullptr;
   /// When set, the next frames take this input in place of the platform's events (a playback
@@ -107,6 +111,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   std::string pendingLoad_;
   class Slider* dragging_ = nullptr;
+  const Collider2D* pressedCollider_ = nullptr;
 };
 
 /// Queues a press and release of the primary pointer on the centre of the object (its collider,

@@ -31,6 +31,8 @@ struct FrameInput {
   bool pressed = false;
   ObjectRef press;
   float pressX = 0.0f;
+  /// The object whose collider lay under the press (an empty path: none).
+  ObjectRef touched;
   /// A slider taken by an earlier press was dragged to world x `dragX`.
   bool dragged = false;
   float dragX = 0.0f;
