@@ -373,7 +373,8 @@ bool HeadlessDriver::Slide(const Line& l) {
 
 int HeadlessDriver::PlayReplay(const replay::Replay& replay) {
   loaded_ = true;
-  replay::Player player(rt_.engine, replay);
+  UseRecordedScreen(rt_.engine, replay);
+  replay::Player player(rt_.engine, replay, /*keepUrls=*/true);
   std::string error;
   if (!player.Begin(error)) {
     LogError("the replay " + error);

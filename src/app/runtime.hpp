@@ -77,6 +77,12 @@ class Runtime {
   /// Renders the sound up to the clock and closes the output.
   void Finish();
 
+  /// Plays a replay in place of the game from the next frame on, at its recorded frame times
+  /// (the frames given to Frame pace it), holds its last frame a moment, then loads the game
+  /// scene again. False, logged, for a file that is no replay this game can play.
+  bool Watch(const std::string& replayFile);
+  bool Watching() const { return watching_ != nullptr; }
+
   /// The file the preference store lives in, inside the data folder.
   static std::string PrefsPath(const std::string& dataDir);
   /// The backend's files in the data folder: the session, this device's id, the scores waiting
@@ -118,7 +124,12 @@ class Runtime {
   leaderboard::Leaderboard leaderboard;
 
  private:
+  void WatchFrame(float dt);
+
   bool finished_ = false;
+  struct WatchedRun;
+  std::unique_ptr<WatchedRun> watching_;
+  std::string toWatch_;
 };
 
 }  // namespace zoki

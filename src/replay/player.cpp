@@ -8,6 +8,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/engine/ui.hpp"
 #include "platform/log.hpp"
+#include "platform/services/null_services.hpp"
 #include "platform/tasks.hpp"
 #include "replay/script_actions.hpp"
 
@@ -22,6 +23,13 @@ std::optional<Replay> OpenReplay(std::string_view bytes, std::string& error, std
     return std::nullopt;
   }
   return replay;
+}
+
+void UseRecordedScreen(Engine& engine, const Replay& replay) {
+  if (replay.header.screenWidth > 0 && replay.header.screenHeight > 0) {
+    engine.screenWidth = replay.header.screenWidth;
+    engine.screenHeight = replay.header.screenHeight;
+  }
 }
 
 // ---- the adverts as the game heard them ----
@@ -127,8 +135,25 @@ class Player::Adverts final : public ads::AdService {
   std::size_t answer_ = 0;
 };
 
-Player::Player(Engine& engine, const Replay& replay)
-    : engine_(engine), replay_(replay), adverts_(std::make_unique<Adverts>(replay)) {}
+Player::Player(Engine& engine, const Replay& replay, bool keepUrls)
+    : engine_(engine),
+      replay_(replay),
+      null_(std::make_unique<NullServices>()),
+      keepUrls_(keepUrls),
+      adverts_(std::make_unique<Adverts>(replay)) {}
+
+std::optional<float> Player::NextFrameSeconds() const {
+  if (!standing_ || ended_ || result_) return std::nullopt;
+  for (std::size_t i = item_; i < replay_.items.size(); ++i) {
+    if (const Frame* f = std::get_if<Frame>(&replay_.items[i])) return FrameSeconds(*f);
+    if (const Times* t = std::get_if<Times>(&replay_.items[i])) {
+      float dt;
+      std::memcpy(&dt, &t->dtBits[i == item_ ? repeatDone_ : 0], sizeof dt);
+      return dt;
+    }
+  }
+  return std::nullopt;
+}
 
 Player::~Player() { End(); }
 
@@ -151,13 +176,16 @@ bool Player::Begin(std::string& error) {
   services.prefs = &prefs_;
   services.ads = adverts_.get();
   services.runs = this;
+  const Services& none = null_->services();
+  services.http = none.http;
+  services.backend = none.backend;
+  services.leaderboard = none.leaderboard;
+  services.capture = none.capture;
+  services.jpeg = none.jpeg;
+  if (!keepUrls_) services.urls = none.urls;
   engine_.SetServices(services);
   engine_.tap = nullptr;
   standing_ = true;
-  if (h.screenWidth > 0 && h.screenHeight > 0) {
-    engine_.screenWidth = h.screenWidth;
-    engine_.screenHeight = h.screenHeight;
-  }
   engine_.random.Restore(h.seed, h.steps, h.draws);
   engine_.random.ClearForced();
   engine_.random.Force(h.forced);

@@ -28,8 +28,13 @@
 namespace zoki {
 
 class Engine;
+class NullServices;
 
 namespace replay {
+
+/// Lays the engine's screen out at the size the run was played at (where it matters: the
+/// headless driver and verification, whose state follows the layout; a window keeps its own).
+void UseRecordedScreen(Engine& engine, const Replay& replay);
 
 /// Reads a replay this game can play: a whole file of this format and of this game's rules
 /// version. nullopt with one sentence about the file otherwise.
@@ -37,7 +42,10 @@ std::optional<Replay> OpenReplay(std::string_view bytes, std::string& error, std
 
 class Player final : public RunObserver {
  public:
-  Player(Engine& engine, const Replay& replay);
+  /// `keepUrls`: the addresses the run opened go to the services' opener (the headless driver
+  /// prints them); otherwise nowhere. Web requests, the backend and the leaderboard are always
+  /// stood in for by null ones: a playback sends nothing anywhere.
+  Player(Engine& engine, const Replay& replay, bool keepUrls = false);
   ~Player() override;
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -50,6 +58,9 @@ class Player final : public RunObserver {
   bool Step(const std::function<void(float)>& runFrame);
   /// Puts the services back (also done by the destructor).
   void End();
+
+  /// The time of the frame the next Step runs; empty when no frame is left.
+  std::optional<float> NextFrameSeconds() const;
 
   bool started() const { return started_; }
   /// The result the run reached in this playback (Score + 1), once it has come.
@@ -69,6 +80,8 @@ class Player final : public RunObserver {
   Engine& engine_;
   const Replay& replay_;
   PrefStore prefs_;
+  std::unique_ptr<NullServices> null_;
+  bool keepUrls_ = false;
   std::unique_ptr<Adverts> adverts_;
   Services saved_;
   FrameTap* savedTap_ = nullptr;

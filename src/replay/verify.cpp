@@ -7,12 +7,21 @@
 
 namespace zoki::replay {
 
+namespace {
+// The reader's and the player's sentences speak of "it": here they speak of the replay.
+std::string AboutTheReplay(const std::string& sentence) {
+  if (sentence.rfind("its ", 0) == 0) return "the replay's " + sentence.substr(4);
+  if (sentence.rfind("it ", 0) == 0) return "the replay " + sentence.substr(3);
+  return sentence;
+}
+}  // namespace
+
 Verdict VerifyReplay(std::string_view bytes, const VerifyLimits& limits) {
   Verdict verdict;
   std::string error;
   const std::optional<Replay> replay = OpenReplay(bytes, error, limits.maxFrames);
   if (!replay) {
-    verdict.reason = "the replay " + error;
+    verdict.reason = AboutTheReplay(error);
     return verdict;
   }
   if (replay->Scripted()) {
@@ -26,10 +35,11 @@ Verdict VerifyReplay(std::string_view bytes, const VerifyLimits& limits) {
   Engine engine;
   engine.SetServices(null.services());
   RegisterScenes(engine, settings);
+  UseRecordedScreen(engine, *replay);
   {
     Player player(engine, *replay);
     if (!player.Begin(error)) {
-      verdict.reason = "the replay " + error;
+      verdict.reason = AboutTheReplay(error);
       return verdict;
     }
     while (player.Step([&](float dt) { engine.RunFrame(dt); })) {

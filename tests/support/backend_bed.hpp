@@ -27,8 +27,9 @@ class BackendBed {
  public:
   explicit BackendBed(std::string kind) : kind_(std::move(kind)), http_(tasks) {
     if (kind_ == "http") {
+      // Boards of any scores: the proof of a score by its replay is tested in tests/replay.
       server_ = std::make_unique<server::test::ServerProcess>("sqlite:" + dir_.path() + "/server.db",
-                                                              server::test::FastConfig());
+                                                              server::test::FastConfig() + "replay.required = false\n");
     }
   }
   bool ready() const { return kind_ != "http" || server_->started(); }
@@ -39,7 +40,7 @@ class BackendBed {
 
   std::unique_ptr<backend::Transport> Transport() {
     if (kind_ == "http") return std::make_unique<backend::HttpTransport>(http_, url());
-    return std::make_unique<backend::InProcessTransport>(tasks, dir_.path() + "/backend.db");
+    return std::make_unique<backend::InProcessTransport>(tasks, dir_.path() + "/backend.db", /*requireProofs=*/false);
   }
   /// A backend on the bed's files, as the game makes one at start-up (call Restore yourself).
   std::unique_ptr<backend::Backend> Make(const std::string& deviceFile = "") {
