@@ -21,6 +21,7 @@
 #include "replay/player.hpp"
 #include "replay/recorder.hpp"
 #include "replay/verify.hpp"
+#include "support/backend_bed.hpp"
 
 namespace zoki {
 namespace {
@@ -503,6 +504,99 @@ TEST_F(ReplayTest, VerificationFollowsTheReplayAndRefusesWhatNoPlayCouldHaveMade
   tight.maxFrames = played.FrameCount() - 1;
   EXPECT_NE(replay::VerifyReplay(runs[0].bytes, tight).reason.find("more than the"), std::string::npos);
 }
+
+// ---- the board's proof of a score ----
+
+class VerifiedScores : public ReplayTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  /// Posts as a fresh player; the error code, empty when the score was taken.
+  std::string Post(testing::BackendBed& bed, backend::Transport& t, int board, std::int64_t score, const std::string& proof) {
+    std::string code = "no answer";
+    bool done = false;
+    t.LogInDevice(std::string(40, static_cast<char>('a' + devices_++)), [&](backend::Answer<backend::Session> s) {
+      if (!s.ok()) {
+        code = s.error.code;
+        done = true;
+        return;
+      }
+      t.PostScore(s.value->token, board, score, proof, [&](backend::Answer<backend::ScorePosted> p) {
+        code = p.ok() ? "" : p.error.code;
+        done = true;
+      });
+    });
+    bed.Until([&] { return done; });
+    return code;
+  }
+  int devices_ = 0;
+};
+
+TEST_P(VerifiedScores, TheBoardTakesOnlyScoresThatTheirReplayReaches) {
+  testing::BackendBed bed(GetParam(), /*requireProofs=*/true);
+  ASSERT_TRUE(bed.ready());
+  const std::unique_ptr<backend::Transport> t = bed.Transport();
+  const std::vector<Recorded> runs = RecordAutoplay(1, 21, 1);
+  ASSERT_EQ(runs.size(), 1u);
+  const Recorded& run = runs[0];
+  std::string error;
+  const replay::Replay played = *replay::OpenReplay(run.bytes, error);
+
+  // Doctored copies: a frame far longer than it was, the moves of the run taken away.
+  replay::Replay longFrame = played;
+  for (replay::Item& item : longFrame.items) {
+    if (auto* f = std::get_if<replay::Frame>(&item); f && f->repeat > 10) {
+      f->dtBits = replay::FloatBits(replay::FrameSeconds(*f) + 1.5f);
+      break;
+    }
+  }
+  replay::Replay noMoves = played;
+  for (replay::Item& item : noMoves.items) {
+    if (auto* f = std::get_if<replay::Frame>(&item)) f->input.keysDown = 0;
+  }
+  std::string damaged = run.bytes;
+  damaged[damaged.size() / 2] ^= 0x01;
+
+  const struct {
+    const char* what;
+    int board;
+    std::int64_t score;
+    std::string proof;
+    const char* code;
+  } cases[] = {
+      {"the real run", 1, run.result, run.bytes, ""},
+      {"a forged score with the real run", 1, run.result + 1, run.bytes, "score_not_reproduced"},
+      {"the real run on another board", 2, run.result, run.bytes, "score_not_reproduced"},
+      {"no replay", 1, run.result, "", "score_not_reproduced"},
+      {"a damaged replay", 1, run.result, damaged, "score_not_reproduced"},
+      {"a replay of no run", 1, run.result, std::string("ZRPL") + std::string(20, '\0'), "score_not_reproduced"},
+      {"nothing played yet", 1, 0, "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Post(bed, *t, c.board, c.score, c.proof), c.code) << c.what;
+
+  // A doctored replay is refused when its run no longer reaches the score sent with it.
+  int changed = 0;
+  for (const replay::Replay* doctored : {&longFrame, &noMoves}) {
+    const std::string bytes = replay::Encode(*doctored);
+    const replay::Verdict v = replay::VerifyReplay(bytes);
+    const bool reaches = v.played && v.result == run.result && v.difficulty == 1;
+    changed += reaches ? 0 : 1;
+    EXPECT_EQ(Post(bed, *t, 1, run.result, bytes), reaches ? "" : "score_not_reproduced");
+  }
+  EXPECT_GT(changed, 0) << "a doctored run went otherwise";
+
+  // The best run's replay is kept with its entry, and served by its place on the board.
+  std::optional<backend::Answer<std::string>> kept;
+  t->EntryReplay(1, 1, [&](backend::Answer<std::string> a) { kept = std::move(a); });
+  bed.Until([&] { return kept.has_value(); });
+  ASSERT_TRUE(kept && kept->ok()) << (kept ? kept->error.message : "");
+  EXPECT_EQ(*kept->value, run.bytes);
+  std::optional<backend::Answer<std::string>> none;
+  t->EntryReplay(1, 99, [&](backend::Answer<std::string> a) { none = std::move(a); });
+  bed.Until([&] { return none.has_value(); });
+  EXPECT_EQ(none->error.code, "not_found");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, VerifiedScores, ::testing::Values("embedded", "http"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace zoki
