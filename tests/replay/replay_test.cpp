@@ -4,11 +4,13 @@
 // refusals of damaged and hostile files; verification of played runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/bot.hpp"
@@ -593,6 +595,60 @@ TEST_P(VerifiedScores, TheBoardTakesOnlyScoresThatTheirReplayReaches) {
   t->EntryReplay(1, 99, [&](backend::Answer<std::string> a) { none = std::move(a); });
   bed.Until([&] { return none.has_value(); });
   EXPECT_EQ(none->error.code, "not_found");
+}
+
+TEST_F(ReplayTest, TheBestRunGoesToTheBoardWithItsScoreAndATopRunCanBeWatched) {
+  // The game as the player has it, on the embedded backend (which takes proven scores only):
+  // a run, the ranking button, the watch button of the top row, the run played again.
+  Runtime runtime(Config("watch"));
+  std::optional<std::int32_t> result;
+  runtime.recorder.onFinished = [&](const replay::Replay& r, bool saved) {
+    EXPECT_TRUE(saved);
+    if (!result) result = r.header.result;
+  };
+  ASSERT_TRUE(runtime.LoadScene(kGameSceneName));
+  BotConfig bot;
+  bot.blunderChance = 0.05;
+  AutoPlayer player(runtime.engine, bot, 40);
+  for (int frames = 0; !result && frames < 100000; ++frames) {
+    player.BeforeFrame();
+    runtime.Frame(1.0f / 60.0f);
+    (void)player.AfterFrame();
+  }
+  ASSERT_TRUE(result);
+  auto find = [&](const char* name) { return runtime.engine.activeScene()->Find(name); };
+  auto framesUntil = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 100000 && !done(); ++i) {
+      // The embedded backend works on the task runner; its answers come in the next frame.
+      if (runtime.backend->InFlight() > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      runtime.Frame(1.0f / 60.0f);
+    }
+    return done();
+  };
+  ASSERT_TRUE(framesUntil([&] { return find("GameManager") && runtime.engine.time.frameCount > 2; }));
+  GameManager& gm = *find("GameManager")->GetComponent<GameManager>();
+  EXPECT_EQ(gm.HighScore_Normal, *result);
+  gm.RankingTrue();
+  ASSERT_TRUE(framesUntil([&] {
+    GameObject* watch = find("RankingWatch[0]");
+    return watch && watch->activeInHierarchy();
+  })) << log;
+  EXPECT_EQ(find("RankingScore[0]")->GetComponent<Text>()->text, std::to_string(*result)) << log;
+
+  const std::int32_t storedBefore = runtime.prefs.GetInt("HighScore_Normal", -1);
+  find("RankingWatch[0]")->GetComponent<Button>()->Click();
+  ASSERT_TRUE(framesUntil([&] { return runtime.Watching(); })) << log;
+  // The run plays to its result in its own scene, on a store of its own.
+  ASSERT_TRUE(framesUntil([&] {
+    GameObject* over = find("GameoverGroup");
+    return over && over->activeInHierarchy();
+  }));
+  GameManager& watched = *find("GameManager")->GetComponent<GameManager>();
+  EXPECT_EQ(watched.Score + 1, *result);
+  ASSERT_TRUE(framesUntil([&] { return !runtime.Watching(); }));
+  EXPECT_EQ(runtime.prefs.GetInt("HighScore_Normal", -1), storedBefore) << "the player's progress is untouched";
+  ASSERT_NE(find("Title"), nullptr);
+  EXPECT_TRUE(find("Title")->activeInHierarchy()) << "the game is back at its title";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, VerifiedScores, ::testing::Values("embedded", "http"),
