@@ -12,6 +12,13 @@
 namespace zoki {
 namespace {
 
+RuntimeConfig ConfigIn(const std::filesystem::path& dir) {
+  RuntimeConfig config;
+  config.dataDir = dir.string();
+  config.assetDir = ZOKI_TEST_ASSET_DIR;
+  return config;
+}
+
 class FakeHost final : public RunLoop::Host {
  public:
   bool Pump(Engine&) override {
@@ -29,10 +36,7 @@ TEST(RunLoopTest, TurnsBecomeFramesOfTheTimeBetweenThemOnceTheFirstFrameIsReady)
   std::filesystem::remove_all(dir);
   const LogSink previous = SetLogSink([](LogLevel, std::string_view) {});
   {
-    RuntimeConfig config;
-    config.dataDir = dir.string();
-    config.assetDir = ZOKI_TEST_ASSET_DIR;
-    Runtime runtime(config);
+    Runtime runtime(ConfigIn(dir));
     ASSERT_TRUE(runtime.LoadScene("Game"));
     FakeHost host;
     bool ready = false;
@@ -72,10 +76,7 @@ TEST(RunLoopTest, AHostThatKeepsItsPaceGivesTheSameFrameTimeAndTheClockNeverStra
   const auto dir = std::filesystem::temp_directory_path() / "zoki-run-loop-pace";
   const LogSink previous = SetLogSink([](LogLevel, std::string_view) {});
   {
-    RuntimeConfig config;
-    config.dataDir = dir.string();
-    config.assetDir = ZOKI_TEST_ASSET_DIR;
-    Runtime runtime(config);
+    Runtime runtime(ConfigIn(dir));
     ASSERT_TRUE(runtime.LoadScene("Game"));
     FakeHost host;
     RunLoop loop(runtime, host);
