@@ -20,11 +20,11 @@ constexpr float kRankX = -3.5f;
 constexpr float kRankW = 1.0f;
 constexpr float kNameX = -0.4f;
 constexpr float kNameW = 4.6f;
-constexpr float kScoreX = 3.0f;
+constexpr float kScoreX = 2.5f;
 constexpr float kScoreW = 1.8f;
 // The watch button at the right end of each top row.
-constexpr float kWatchX = 4.1f;
-constexpr float kWatchW = 0.7f;
+constexpr float kWatchX = 3.9f;
+constexpr float kWatchW = 0.9f;
 constexpr float kWatchFont = 0.26f;
 constexpr float kCloseX = 4.0f;
 constexpr float kCloseY = 4.1f;
