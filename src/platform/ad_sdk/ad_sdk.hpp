@@ -8,7 +8,8 @@
 // It moves only when the frame loop calls Tick(now): the frame thread hands it the clock and waits
 // until it has raised what fell due, so a headless run plays the same every time. A handler
 // registered for the frame thread is handed over and runs on the frame thread at the end of that
-// Tick; one registered for the provider thread must only set flags.
+// Tick; one registered for the provider thread must only set flags. A build without threads
+// (ZOKI_NO_THREADS: the browser) runs the provider's steps inside Tick, in the same order.
 #pragma once
 
 #include <atomic>
@@ -150,6 +151,8 @@ class AdSdk {
   std::unique_ptr<Ad> Create(Kind kind, std::string unitId, int w, int h, BannerPosition pos);
   void Schedule(double due, std::weak_ptr<AdCore> ad, Timer::What what, bool success);
   void Raise(const Timer& t);  // provider thread
+  /// Raises every timer due by `target`, earliest first (provider thread, or inside Tick).
+  void RaiseDue(double target);
   void ProviderLoop();
 
   ProviderConfig config_;

@@ -1,0 +1,308 @@
+// The browser side of the binding (an emscripten JavaScript library): the canvas that draws the
+// renderer's command list, the Web Audio context whose script node pulls the mixer, the local
+// storage that mirrors the data folder, the console for log lines, and new tabs for links.
+// The C++ side declares each zoki_* function extern "C"; nothing else in the game knows the page.
+
+mergeInto(LibraryManager.library, {
+  $ZokiCanvas: {
+    sprites: [],      // by number: the page's sprite entry (file, units, decoded picture)
+    texts: [],        // by number: the label's text, split into lines
+    tints: new Map(), // "number:r,g,b" -> a tinted copy of the picture
+    lineRatio: 0,     // font size per pixel of line height
+    // The opcodes of canvas_renderer.hpp (DrawOp).
+    CLEAR: 1, FILL: 2, OUTLINE: 3, PICTURE: 4, LABEL: 5,
+
+    rgba: function (r, g, b, a) { return 'rgba(' + r + ',' + g + ',' + b + ',' + (a / 255) + ')'; },
+
+    tinted: function (id, s, r, g, b) {
+      var key = id + ':' + r + ',' + g + ',' + b;
+      var c = ZokiCanvas.tints.get(key);
+      if (c) return c;
+      if (ZokiCanvas.tints.size > 64) ZokiCanvas.tints.clear();
+      c = document.createElement('canvas');
+      c.width = s.image.width;
+      c.height = s.image.height;
+      var t = c.getContext('2d');
+      // Multiplied by the colour, then cut back to the picture's own alpha.
+      t.drawImage(s.image, 0, 0);
+      t.globalCompositeOperation = 'multiply';
+      t.fillStyle = 'rgb(' + r + ',' + g + ',' + b + ')';
+      t.fillRect(0, 0, c.width, c.height);
+      t.globalCompositeOperation = 'destination-in';
+      t.drawImage(s.image, 0, 0);
+      ZokiCanvas.tints.set(key, c);
+      return c;
+    },
+
+    fontFor: function (ctx, linePx) {
+      if (!ZokiCanvas.lineRatio) {
+        // The game sizes text by the height of a line: measure the face once.
+        ctx.font = '100px sans-serif';
+        var m = ctx.measureText('Hg');
+        var h = (m.fontBoundingBoxAscent || 80) + (m.fontBoundingBoxDescent || 20);
+        ZokiCanvas.lineRatio = 100 / h;
+      }
+      return Math.max(1, Math.round(linePx * ZokiCanvas.lineRatio)) + 'px sans-serif';
+    },
+
+    label: function (ctx, c, i) {
+      var lines = ZokiCanvas.texts[c[i]] || [''];
+      var x = c[i + 1], y = c[i + 2], w = c[i + 3], h = c[i + 4], linePx = c[i + 5], align = c[i + 6];
+      var angle = c[i + 11];
+      ctx.font = ZokiCanvas.fontFor(ctx, linePx);
+      var widest = 0;
+      for (var k = 0; k < lines.length; k++) widest = Math.max(widest, ctx.measureText(lines[k]).width);
+      var height = linePx * lines.length;
+      // The block of lines sits in its box as the desktop's label texture does.
+      var left = align === 0 ? x : align === 2 ? x + w - widest : x + w / 2 - widest / 2;
+      var top = y + h / 2 - height / 2;
+      ctx.save();
+      if (angle !== 0) {
+        ctx.translate(x + w / 2, y + h / 2);
+        ctx.rotate(angle * Math.PI / 180);
+        ctx.translate(-(x + w / 2), -(y + h / 2));
+      }
+      ctx.fillStyle = ZokiCanvas.rgba(c[i + 7], c[i + 8], c[i + 9], c[i + 10]);
+      ctx.textBaseline = 'middle';
+      ctx.textAlign = align === 0 ? 'left' : align === 2 ? 'right' : 'center';
+      var ax = align === 0 ? left : align === 2 ? left + widest : left + widest / 2;
+      for (var k = 0; k < lines.length; k++) ctx.fillText(lines[k], Math.round(ax), Math.round(top + linePx * (k + 0.5)));
+      ctx.restore();
+    },
+
+    picture: function (ctx, c, i) {
+      var s = ZokiCanvas.sprites[c[i]];
+      var x = c[i + 1], y = c[i + 2], w = c[i + 3], h = c[i + 4];
+      var r = c[i + 9], g = c[i + 10], b = c[i + 11], a = c[i + 12];
+      if (!s || !s.image) {
+        // Not decoded (a broken file): a grey box where it goes.
+        ctx.fillStyle = ZokiCanvas.rgba(96, 96, 104, a * 7 / 8);
+        ctx.fillRect(x, y, w, h);
+        return;
+      }
+      var img = r === 255 && g === 255 && b === 255 ? s.image : ZokiCanvas.tinted(c[i], s, r, g, b);
+      var iw = s.image.width, ih = s.image.height;
+      var sx = c[i + 5] * iw, sy = c[i + 6] * ih, sw = c[i + 7] * iw, sh = c[i + 8] * ih;
+      if (sw <= 0 || sh <= 0) return;
+      var angle = c[i + 13], px = c[i + 14], py = c[i + 15], flipX = c[i + 16], flipY = c[i + 17];
+      ctx.globalAlpha = a / 255;
+      if (angle === 0 && !flipX && !flipY) {
+        ctx.drawImage(img, sx, sy, sw, sh, x, y, w, h);
+      } else {
+        // Turned about the pivot; flipped within its own rectangle.
+        ctx.save();
+        ctx.translate(x + px, y + py);
+        ctx.rotate(angle * Math.PI / 180);
+        ctx.translate(-px, -py);
+        if (flipX || flipY) {
+          ctx.translate(w / 2, h / 2);
+          ctx.scale(flipX ? -1 : 1, flipY ? -1 : 1);
+          ctx.translate(-w / 2, -h / 2);
+        }
+        ctx.drawImage(img, sx, sy, sw, sh, 0, 0, w, h);
+        ctx.restore();
+      }
+      ctx.globalAlpha = 1;
+    },
+
+    // Runs the command list `c` (a Float32Array) on a 2D context.
+    draw: function (ctx, c) {
+      var Z = ZokiCanvas;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.globalAlpha = 1;
+      ctx.imageSmoothingEnabled = true;
+      ctx.imageSmoothingQuality = 'high';
+      for (var i = 0; i < c.length;) {
+        var op = c[i++];
+        if (op === Z.CLEAR) {
+          ctx.fillStyle = 'rgb(' + c[i] + ',' + c[i + 1] + ',' + c[i + 2] + ')';
+          ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+          i += 3;
+        } else if (op === Z.FILL) {
+          ctx.fillStyle = Z.rgba(c[i + 4], c[i + 5], c[i + 6], c[i + 7]);
+          ctx.fillRect(c[i], c[i + 1], c[i + 2], c[i + 3]);
+          i += 8;
+        } else if (op === Z.OUTLINE) {
+          ctx.strokeStyle = Z.rgba(c[i + 4], c[i + 5], c[i + 6], c[i + 7]);
+          ctx.lineWidth = 1;
+          ctx.strokeRect(c[i] + 0.5, c[i + 1] + 0.5, c[i + 2] - 1, c[i + 3] - 1);
+          i += 8;
+        } else if (op === Z.PICTURE) {
+          Z.picture(ctx, c, i);
+          i += 18;
+        } else if (op === Z.LABEL) {
+          Z.label(ctx, c, i);
+          i += 12;
+        } else {
+          return;  // a list this script does not understand: stop rather than draw garbage
+        }
+      }
+    },
+    context: null,
+  },
+
+  zoki_sprite_define__deps: ['$ZokiCanvas'],
+  zoki_sprite_define: function (id, name) {
+    var sprites = Module['zokiSprites'];
+    ZokiCanvas.sprites[id] = sprites ? sprites.get(UTF8ToString(name)) || null : null;
+  },
+
+  zoki_sprite_units__deps: ['$ZokiCanvas'],
+  zoki_sprite_units: function (id, w, h) {
+    var s = ZokiCanvas.sprites[id];
+    if (!s) return 0;
+    HEAPF32[w >> 2] = s.widthUnits;
+    HEAPF32[h >> 2] = s.heightUnits;
+    return 1;
+  },
+
+  zoki_text_define__deps: ['$ZokiCanvas'],
+  zoki_text_define: function (id, text) {
+    ZokiCanvas.texts[id] = UTF8ToString(text).split('\n');
+  },
+
+  zoki_canvas_draw__deps: ['$ZokiCanvas'],
+  zoki_canvas_draw: function (cmds, count) {
+    if (!ZokiCanvas.context) {
+      var canvas = Module['canvas'];
+      if (!canvas) return;
+      ZokiCanvas.context = canvas.getContext('2d', {alpha: false});
+    }
+    ZokiCanvas.draw(ZokiCanvas.context, HEAPF32.subarray(cmds >> 2, (cmds >> 2) + count));
+  },
+
+  // The headless driver's `shot FILE.png`: the page keeps the picture under its name.
+  zoki_canvas_shot__deps: ['$ZokiCanvas'],
+  zoki_canvas_shot: function (path, width, height, cmds, count) {
+    if (typeof document === 'undefined') return 0;
+    var canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    ZokiCanvas.draw(canvas.getContext('2d', {alpha: false}), HEAPF32.subarray(cmds >> 2, (cmds >> 2) + count));
+    Module['zokiShots'] = Module['zokiShots'] || {};
+    Module['zokiShots'][UTF8ToString(path)] = canvas.toDataURL('image/png');
+    return 1;
+  },
+
+  $ZokiAudio: {
+    contexts: [null],
+  },
+
+  zoki_audio_open__deps: ['$ZokiAudio'],
+  zoki_audio_open: function (device, rate, frames) {
+    var AC = globalThis.AudioContext || globalThis.webkitAudioContext;
+    if (!AC) return 0;
+    var ctx;
+    try {
+      ctx = new AC({sampleRate: rate, latencyHint: 'interactive'});
+    } catch (e) {
+      return 0;
+    }
+    if (ctx.sampleRate !== rate || !ctx.createScriptProcessor) {
+      ctx.close();
+      return 0;
+    }
+    var entry = {ctx: ctx, node: ctx.createScriptProcessor(frames, 0, 2), tap: null};
+    entry.node.onaudioprocess = function (e) {
+      var out = e.outputBuffer;
+      var n = out.length;
+      var latency = (ctx.outputLatency || 0) + (ctx.baseLatency || 0);
+      var p = _zoki_audio_render(device, n, e.playbackTime, latency) >> 2;
+      var left = out.getChannelData(0), right = out.getChannelData(1);
+      for (var k = 0; k < n; k++) {
+        left[k] = HEAPF32[p + 2 * k];
+        right[k] = HEAPF32[p + 2 * k + 1];
+      }
+      if (entry.tap) entry.tap(left, right, e.playbackTime);
+    };
+    entry.node.connect(ctx.destination);
+    Module['zokiAudio'] = entry;
+    return ZokiAudio.contexts.push(entry) - 1;
+  },
+
+  zoki_audio_close__deps: ['$ZokiAudio'],
+  zoki_audio_close: function (handle) {
+    var entry = ZokiAudio.contexts[handle];
+    if (!entry) return;
+    entry.node.onaudioprocess = null;
+    entry.node.disconnect();
+    entry.ctx.close();
+    ZokiAudio.contexts[handle] = null;
+  },
+
+  zoki_audio_heard_time__deps: ['$ZokiAudio'],
+  zoki_audio_heard_time: function (handle, ms) {
+    var entry = ZokiAudio.contexts[handle];
+    if (!entry || entry.ctx.state !== 'running') return -1;
+    var ctx = entry.ctx;
+    if (ctx.getOutputTimestamp) {
+      var ts = ctx.getOutputTimestamp();
+      if (ts.performanceTime > 0) return ts.contextTime + (ms - ts.performanceTime) / 1000;
+    }
+    return ctx.currentTime - ((ctx.outputLatency || 0) + (ctx.baseLatency || 0)) + (ms - performance.now()) / 1000;
+  },
+
+  $ZokiStorage: {
+    // Bytes to a string one character a byte, and back.
+    toText: function (ptr, size) {
+      var s = '';
+      for (var k = 0; k < size; k += 8192) {
+        s += String.fromCharCode.apply(null, HEAPU8.subarray(ptr + k, ptr + Math.min(size, k + 8192)));
+      }
+      return s;
+    },
+    toBytes: function (text) {
+      var bytes = new Uint8Array(text.length);
+      for (var k = 0; k < text.length; k++) bytes[k] = text.charCodeAt(k) & 255;
+      return bytes;
+    },
+  },
+
+  zoki_storage_restore__deps: ['$ZokiStorage', '$FS'],
+  zoki_storage_restore: function (folder, prefix) {
+    var dir = UTF8ToString(folder), pre = UTF8ToString(prefix), n = 0;
+    try {
+      var store = globalThis.localStorage;
+      if (!store) return 0;
+      for (var k = 0; k < store.length; k++) {
+        var key = store.key(k);
+        if (key.indexOf(pre) !== 0) continue;
+        var name = key.substring(pre.length);
+        if (!name || name.indexOf('/') >= 0 || name === '.' || name === '..') continue;
+        FS.writeFile(dir + '/' + name, ZokiStorage.toBytes(store.getItem(key)));
+        n++;
+      }
+    } catch (e) {
+      console.warn('zoki: saved data: the browser storage cannot be read (' + e + ')');
+    }
+    return n;
+  },
+
+  zoki_storage_put__deps: ['$ZokiStorage'],
+  zoki_storage_put: function (key, data, size) {
+    try {
+      globalThis.localStorage.setItem(UTF8ToString(key), ZokiStorage.toText(data, size));
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  },
+
+  zoki_storage_remove: function (key) {
+    try {
+      globalThis.localStorage.removeItem(UTF8ToString(key));
+    } catch (e) {
+    }
+  },
+
+  zoki_log: function (level, line) {
+    var text = UTF8ToString(line);
+    if (level === 2) console.error(text); else if (level === 1) console.warn(text); else console.log(text);
+  },
+
+  zoki_open_url: function (url) {
+    var address = UTF8ToString(url);
+    (Module['zokiOpened'] = Module['zokiOpened'] || []).push(address);
+    if (typeof window !== 'undefined') window.open(address, '_blank', 'noopener,noreferrer');
+  },
+});

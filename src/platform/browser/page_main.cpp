@@ -1,0 +1,213 @@
+// The page's program. The page's script (page/zoki-page.js) loads it, puts the sound bank into
+// its memory file system and calls these entry points:
+//
+//   zoki_start(args)          the game in the page's canvas, driven by the animation callback
+//   zoki_headless(args, text) the headless driver on a script, on a fresh store; what it prints
+//                             goes to standard output, which the page collects
+//   zoki_autoplay(args)       autoplay, the same way
+//
+// `args` is a command line as the desktop program takes it, one word a line, read by the same
+// parser, so `--seed 3 --screen 1280x720` means here what it means there.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.hpp"
+#include "app/headless.hpp"
+#include "app/options.hpp"
+#include "app/runtime.hpp"
+#include "platform/browser/canvas_renderer.hpp"
+#include "platform/browser/page_input.hpp"
+#include "platform/browser/storage_mirror.hpp"
+#include "platform/browser/web_audio_device.hpp"
+#include "platform/log.hpp"
+
+extern "C" {
+// library_zoki.js
+void zoki_log(int level, const char* line);
+void zoki_open_url(const char* url);
+}
+
+namespace zoki::browser {
+
+namespace {
+
+constexpr const char* kAssetDir = "/assets";
+constexpr const char* kDataDir = "/data";
+constexpr const char* kStoragePrefix = "zoki/data/";
+constexpr const char* kCanvas = "#zoki-canvas";
+// One stalled frame (a hidden tab, a debugger) counts as one long frame, not a burst.
+constexpr double kMaxFrameSeconds = 0.25;
+
+std::optional<Options> ParseArgs(const char* text, std::string& error) {
+  std::vector<std::string> args{"/zoki"};
+  std::istringstream in(text ? text : "");
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) args.push_back(line);
+  }
+  return ParseOptions(args, error);
+}
+
+// The game in the page: everything the frame loop needs, alive as long as the page.
+struct Game {
+  explicit Game(const RuntimeConfig& config) : runtime(config), input(runtime.engine, kCanvas) {}
+
+  Runtime runtime;
+  PageInput input;
+  CanvasRenderer renderer;
+  WebAudioDevice* sound = nullptr;
+  std::unique_ptr<StorageMirror> storage;
+  double lastMs = -1.0;
+  // The figures of the page (zoki_figures).
+  double firstFrameMs = -1.0;
+  double frameWorkMs = 0.0;
+  double cueLatencyMs = -1.0;
+};
+
+Game* game = nullptr;
+
+EM_BOOL Tick(double ms, void*) {
+  Game& g = *game;
+  const double dt = g.lastMs < 0.0 ? 0.0 : std::min((ms - g.lastMs) / 1000.0, kMaxFrameSeconds);
+  g.lastMs = ms;
+  const double begin = emscripten_get_now();
+  g.input.BeforeFrame();
+  if (g.sound) g.sound->SetFrameStamp(ms);
+  g.runtime.Frame(static_cast<float>(dt));
+  if (g.storage) g.storage->Sync();
+  g.frameWorkMs = emscripten_get_now() - begin;
+  if (g.firstFrameMs < 0.0) g.firstFrameMs = emscripten_get_now();
+  return EM_TRUE;
+}
+
+}  // namespace
+
+}  // namespace zoki::browser
+
+using namespace zoki;
+using namespace zoki::browser;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText) {
+  if (game) return 0;
+  std::string error;
+  std::optional<Options> o = ParseArgs(argsText, error);
+  if (!o) {
+    LogError(error);
+    return 2;
+  }
+  if (o->assetDir.empty()) o->assetDir = kAssetDir;
+  RuntimeConfig config = ConfigFromOptions(*o, "/zoki");
+  std::unique_ptr<StorageMirror> storage;
+  if (o->dataDir.empty()) {
+    config.dataDir = kDataDir;
+    storage = std::make_unique<StorageMirror>(kDataDir, kStoragePrefix);
+    storage->Restore();  // before the store loads
+  }
+  config.audioOut.clear();
+  game = new Game(config);
+  Game& g = *game;
+  g.storage = std::move(storage);
+  Engine& engine = g.runtime.engine;
+  if (auto device = WebAudioDevice::Open(g.runtime.mixer, g.runtime.audio,
+                                         o->audioBuffer > 0 ? o->audioBuffer : WebAudioDevice::kDefaultBufferFrames,
+                                         1.0 / 60.0)) {
+    g.sound = device.get();
+    g.runtime.device = std::move(device);
+  } else {
+    LogInfo("no Web Audio in this browser; playing silently");
+  }
+  g.runtime.services.onCue = [&g](std::int32_t, float) {
+    // The figure for the sound's latency: from this frame's start to when the cue is heard.
+    double heard = 0.0;
+    if (g.sound && g.sound->HeardAtMs(g.runtime.audio.FrameAt(g.runtime.audio.Clock()), heard)) {
+      g.cueLatencyMs = heard - g.lastMs;
+    }
+  };
+  engine.draw = [&g](Scene& scene) { g.renderer.Draw(scene, g.runtime.engine.screenWidth, g.runtime.engine.screenHeight); };
+  engine.openUrl = [](const std::string& url) { zoki_open_url(url.c_str()); };
+  if (!g.runtime.LoadGame()) return 1;
+  emscripten_request_animation_frame_loop(Tick, nullptr);
+  return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int zoki_headless(const char* argsText, const char* script) {
+  std::string error;
+  std::optional<Options> o = ParseArgs(argsText, error);
+  if (!o || !o->headless || o->script != "-") {
+    LogError(o ? std::string("the page runs scripts given as text: --headless --script -") : error);
+    return 2;
+  }
+  if (o->assetDir.empty()) o->assetDir = kAssetDir;
+  RuntimeConfig config = ConfigFromOptions(*o, "/zoki");
+  // A fresh store for every run, unless one is named.
+  ScratchDataDir scratch;
+  if (o->dataDir.empty()) config.dataDir = scratch.Make();
+  Runtime runtime(config);
+  runtime.engine.screenWidth = static_cast<float>(o->screenWidth);
+  runtime.engine.screenHeight = static_cast<float>(o->screenHeight);
+  HeadlessDriver driver(runtime, stdout);
+  auto renderer = std::make_shared<CanvasRenderer>();
+  driver.takeShot = [&runtime, renderer](const std::string& path, std::string& why) {
+    const Scene* scene = runtime.engine.activeScene();
+    if (!scene) {
+      why = "no scene to take a picture of";
+      return false;
+    }
+    if (!renderer->Shot(*scene, static_cast<int>(runtime.engine.screenWidth), static_cast<int>(runtime.engine.screenHeight), path)) {
+      why = "the page could not draw the picture";
+      return false;
+    }
+    return true;
+  };
+  std::istringstream in(script ? script : "");
+  const int status = driver.Run(in, "standard input");
+  std::fflush(stdout);
+  return status;
+}
+
+EMSCRIPTEN_KEEPALIVE int zoki_autoplay(const char* argsText) {
+  std::string error;
+  std::optional<Options> o = ParseArgs(argsText, error);
+  if (!o || !o->autoplay) {
+    LogError(o ? std::string("autoplay needs --autoplay") : error);
+    return 2;
+  }
+  if (o->assetDir.empty()) o->assetDir = kAssetDir;
+  const int status = RunAutoplay(*o, "/zoki");
+  std::fflush(stdout);
+  return status;
+}
+
+/// The page's figures: ms of the first frame (page clock), the last frame's work in ms, the last
+/// cue's latency in ms (negative before any), the sound's stated latency in ms.
+EMSCRIPTEN_KEEPALIVE double zoki_figure(int which) {
+  if (!game) return -1.0;
+  switch (which) {
+    case 0: return game->firstFrameMs;
+    case 1: return game->frameWorkMs;
+    case 2: return game->cueLatencyMs;
+    case 3:
+      return game->sound && game->sound->running()
+                 ? static_cast<double>(game->sound->latencyFrames()) * 1000.0 / game->runtime.mixer.OutputRate()
+                 : -1.0;
+    default: return -1.0;
+  }
+}
+
+}  // extern "C"
+
+int main() {
+  // Log lines go to the browser's console at their level.
+  SetLogSink([](LogLevel level, std::string_view message) {
+    const std::string line = "zoki: " + std::string(message);
+    zoki_log(static_cast<int>(level), line.c_str());
+  });
+  return 0;
+}
