@@ -7,7 +7,7 @@ mergeInto(LibraryManager.library, {
   $ZokiCanvas: {
     sprites: [],      // by number: the page's sprite entry (file, units, decoded picture)
     texts: [],        // by number: the label's text, split into lines
-    tints: new Map(), // "number:r,g,b" -> a tinted copy of the picture
+    tints: null,      // "number:r,g,b" -> a tinted copy of the picture (a Map, made at first use)
     lineRatio: 0,     // font size per pixel of line height
     // The opcodes of canvas_renderer.hpp (DrawOp).
     CLEAR: 1, FILL: 2, OUTLINE: 3, PICTURE: 4, LABEL: 5,
@@ -16,6 +16,7 @@ mergeInto(LibraryManager.library, {
 
     tinted: function (id, s, r, g, b) {
       var key = id + ':' + r + ',' + g + ',' + b;
+      if (!ZokiCanvas.tints) ZokiCanvas.tints = new Map();
       var c = ZokiCanvas.tints.get(key);
       if (c) return c;
       if (ZokiCanvas.tints.size > 64) ZokiCanvas.tints.clear();

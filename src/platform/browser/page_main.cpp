@@ -1,7 +1,7 @@
 // The page's program. The page's script (page/zoki-page.js) loads it, puts the sound bank into
 // its memory file system and calls these entry points:
 //
-//   zoki_start(args)          the game in the page's canvas, driven by the animation callback
+//   zoki_start(args, buffer)  the game in the page's canvas, driven by the animation callback
 //   zoki_headless(args, text) the headless driver on a script, on a fresh store; what it prints
 //                             goes to standard output, which the page collects
 //   zoki_autoplay(args)       autoplay, the same way
@@ -94,7 +94,7 @@ using namespace zoki::browser;
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText) {
+EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText, int audioBufferFrames) {
   if (game) return 0;
   std::string error;
   std::optional<Options> o = ParseArgs(argsText, error);
@@ -116,7 +116,7 @@ EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText) {
   g.storage = std::move(storage);
   Engine& engine = g.runtime.engine;
   if (auto device = WebAudioDevice::Open(g.runtime.mixer, g.runtime.audio,
-                                         o->audioBuffer > 0 ? o->audioBuffer : WebAudioDevice::kDefaultBufferFrames,
+                                         audioBufferFrames > 0 ? audioBufferFrames : WebAudioDevice::kDefaultBufferFrames,
                                          1.0 / 60.0)) {
     g.sound = device.get();
     g.runtime.device = std::move(device);
