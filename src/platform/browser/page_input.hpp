@@ -29,6 +29,8 @@ class PageInput {
   /// Sizes the canvas's drawing buffer to its size on the page times the device pixel ratio,
   /// and gives the engine that size.
   void UpdateSize();
+  /// Drawing pixels per CSS pixel (the device pixel ratio).
+  double scale() const { return scale_; }
 
   // Event entry points (public for the html5.h callbacks).
   enum class Kind { Down, Up, Move };

@@ -5,6 +5,9 @@
 //   zoki_headless(args, text) the headless driver on a script, on a fresh store; what it prints
 //                             goes to standard output, which the page collects
 //   zoki_autoplay(args)       autoplay, the same way
+//   zoki_state(), zoki_point_of(name)
+//                             the live game's state as the driver's `print` gives it, and where
+//                             on the page an object is, for the page's tests
 //
 // `args` is a command line as the desktop program takes it, one word a line, read by the same
 // parser, so `--seed 3 --screen 1280x720` means here what it means there.
@@ -18,9 +21,11 @@
 #include <vector>
 
 #include "app/autoplay.hpp"
+#include "app/bot.hpp"
 #include "app/headless.hpp"
 #include "app/options.hpp"
 #include "app/runtime.hpp"
+#include "app/state_json.hpp"
 #include "platform/browser/canvas_renderer.hpp"
 #include "platform/browser/page_input.hpp"
 #include "platform/browser/storage_mirror.hpp"
@@ -43,6 +48,8 @@ constexpr const char* kStoragePrefix = "zoki/data/";
 constexpr const char* kCanvas = "#zoki-canvas";
 // One stalled frame (a hidden tab, a debugger) counts as one long frame, not a burst.
 constexpr double kMaxFrameSeconds = 0.25;
+// As in the desktop's autoplay: after this many bars the bot walks into a walker.
+constexpr int kBotBarCap = 2000;
 
 std::optional<Options> ParseArgs(const char* text, std::string& error) {
   std::vector<std::string> args{"/zoki"};
@@ -63,6 +70,8 @@ struct Game {
   WebAudioDevice* sound = nullptr;
   std::unique_ptr<StorageMirror> storage;
   double lastMs = -1.0;
+  // `--autoplay` in the page: the bot plays the live game (a demo, and the sound timing check).
+  std::unique_ptr<AutoPlayer> bot;
   // The figures of the page (zoki_figures).
   double firstFrameMs = -1.0;
   double frameWorkMs = 0.0;
@@ -77,8 +86,10 @@ EM_BOOL Tick(double ms, void*) {
   g.lastMs = ms;
   const double begin = emscripten_get_now();
   g.input.BeforeFrame();
+  if (g.bot) g.bot->BeforeFrame();
   if (g.sound) g.sound->SetFrameStamp(ms);
   g.runtime.Frame(static_cast<float>(dt));
+  if (g.bot) g.bot->AfterFrame();
   if (g.storage) g.storage->Sync();
   g.frameWorkMs = emscripten_get_now() - begin;
   if (g.firstFrameMs < 0.0) g.firstFrameMs = emscripten_get_now();
@@ -133,6 +144,11 @@ EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText, int audioBufferFrames)
   engine.draw = [&g](Scene& scene) { g.renderer.Draw(scene, g.runtime.engine.screenWidth, g.runtime.engine.screenHeight); };
   engine.openUrl = [](const std::string& url) { zoki_open_url(url.c_str()); };
   if (!g.runtime.LoadGame()) return 1;
+  if (o->autoplay) {
+    BotConfig bot;
+    bot.seed = o->seed.value_or(1);
+    g.bot = std::make_unique<AutoPlayer>(engine, bot, kBotBarCap);
+  }
   emscripten_request_animation_frame_loop(Tick, nullptr);
   return 0;
 }
@@ -185,8 +201,41 @@ EMSCRIPTEN_KEEPALIVE int zoki_autoplay(const char* argsText) {
   return status;
 }
 
+/// The live game's state, as the headless driver's `print` writes it (without "state ").
+EMSCRIPTEN_KEEPALIVE const char* zoki_state() {
+  static std::string text;
+  if (!game) return "";
+  Json state = StateJson(game->runtime.engine);
+  AddAdverts(state, game->runtime.ads);
+  text = state.dump();
+  return text.c_str();
+}
+
+/// Where the page shows the object `name` (the centre of its collider or picture), in CSS pixels
+/// of the canvas, as "x y"; empty when there is no such object.
+EMSCRIPTEN_KEEPALIVE const char* zoki_point_of(const char* name) {
+  static std::string text;
+  text.clear();
+  if (!game || !game->runtime.engine.activeScene()) return "";
+  Engine& e = game->runtime.engine;
+  Scene& scene = *e.activeScene();
+  GameObject* o = scene.Find(name ? name : "");
+  if (!o || !scene.mainCamera) return "";
+  Vec2 world{o->position().x, o->position().y};
+  if (auto* col = o->GetComponent<Collider2D>()) {
+    world = {col->WorldRect().cx, col->WorldRect().cy};
+  } else if (auto* img = o->GetComponent<Image>()) {
+    world = {img->WorldRect().cx, img->WorldRect().cy};
+  }
+  const Vec2 px = scene.mainCamera->WorldToScreen(world, e.screenWidth, e.screenHeight);
+  const double k = game->input.scale();
+  text = std::to_string(px.x / k) + " " + std::to_string(px.y / k);
+  return text.c_str();
+}
+
 /// The page's figures: ms of the first frame (page clock), the last frame's work in ms, the last
-/// cue's latency in ms (negative before any), the sound's stated latency in ms.
+/// cue's latency in ms (negative before any), the sound's stated latency in ms, the sound clock's
+/// drift from the game clock in ms, and how often the two were lined up anew at once.
 EMSCRIPTEN_KEEPALIVE double zoki_figure(int which) {
   if (!game) return -1.0;
   switch (which) {
@@ -197,6 +246,8 @@ EMSCRIPTEN_KEEPALIVE double zoki_figure(int which) {
       return game->sound && game->sound->running()
                  ? static_cast<double>(game->sound->latencyFrames()) * 1000.0 / game->runtime.mixer.OutputRate()
                  : -1.0;
+    case 4: return game->sound ? game->sound->aligner().drift() * 1000.0 / game->runtime.mixer.OutputRate() : 0.0;
+    case 5: return game->sound ? game->sound->aligner().snaps() : 0.0;
     default: return -1.0;
   }
 }

@@ -61,9 +61,9 @@ const float* WebAudioDevice::Render(int frames, double playbackTime, double outp
     engine_.SetLatencyFrames(latencyFrames_);
     LogInfo("sound: Web Audio at " + std::to_string(mixer_.OutputRate()) + " Hz, " + std::to_string(bufferFrames_) +
             " frames a buffer, " + std::to_string(latencyFrames_ * 1000 / mixer_.OutputRate()) + " ms from a cue's frame to its sound");
+    firstPosition_ = mixer_.Position();
+    firstContextFrame_ = std::round(playbackTime * rate);
   }
-  lastPosition_ = mixer_.Position();
-  lastPlaybackTime_ = playbackTime;
   mixer_.Render(buffer_.data(), frames);
   ++renders_;
   return buffer_.data();
@@ -73,17 +73,18 @@ bool WebAudioDevice::StreamFrameAt(double ms, double& frame) const {
   if (renders_ == 0 || handle_ == 0) return false;
   const double heard = zoki_audio_heard_time(handle_, ms);
   if (heard < 0.0) return false;
-  frame = static_cast<double>(lastPosition_) + (heard - lastPlaybackTime_) * mixer_.OutputRate();
+  frame = static_cast<double>(firstPosition_) + heard * mixer_.OutputRate() - firstContextFrame_;
   return true;
 }
 
 bool WebAudioDevice::HeardAtMs(std::int64_t frame, double& ms) const {
-  if (renders_ == 0 || handle_ == 0) return false;
+  if (renders_ == 0 || handle_ == 0 || !aligner_.started()) return false;
   // Two readings of the page clock against the context clock give the mapping.
   const double now = emscripten_get_now();
   const double heardNow = zoki_audio_heard_time(handle_, now);
   if (heardNow < 0.0) return false;
-  const double heardThen = lastPlaybackTime_ + static_cast<double>(frame - lastPosition_) / mixer_.OutputRate();
+  const double heardThen =
+      (firstContextFrame_ + static_cast<double>(frame - firstPosition_)) / mixer_.OutputRate();
   ms = now + (heardThen - heardNow) * 1000.0;
   return true;
 }

@@ -6,13 +6,17 @@
 // mixer is rendered and thrown away with the clock, as the null device does, so cues of the
 // title screen neither pile up nor all sound at once later.
 //
-// Clock: the page's script node renders a buffer, the browser tells when that buffer will be
-// heard (its playback time on the context's clock) and which context time is heard at a given
-// moment of the page's clock (the output timestamp). From the two, RenderUntil knows which mixer
-// frame is heard at the moment the frame's clock was read, and the same StreamAligner as on the
-// desktop keeps the game clock on it. A play at clock time T is then heard at T + latency, where
-// the latency covers what the browser holds already: two script buffers, the context's own
-// output latency, and two frames for step cues placed before the clock.
+// Clock: the script node's buffers are played back to back on the context's clock, from the
+// context frame its first buffer was given for (that buffer's playback time); a buffer the page
+// fills late is played as silence, but the ones after it keep their places. So the context frame
+// of every mixer frame is known, and the output timestamp tells which context time is heard at a
+// given moment of the page's clock. From the two, RenderUntil knows which mixer frame is heard at
+// the moment the frame's clock was read, and the same StreamAligner as on the desktop keeps the
+// game clock on it. (Later playback times are not used: browsers hand out several buffers at
+// once with the same one, and it wanders by a third of a buffer.) A play at clock time T is then
+// heard at T + latency, where the latency covers what the browser holds already: two script
+// buffers, the context's own output latency, and two frames for step cues placed before the
+// clock.
 //
 // One thread: the script node's callback runs on the page's main thread, between frames.
 #pragma once
@@ -47,9 +51,9 @@ class WebAudioDevice final : public audio::AudioDevice {
   /// The page's clock (performance.now(), ms) at which this frame's time was taken.
   void SetFrameStamp(double ms) { frameStampMs_ = ms; }
 
-  /// The script node's callback: mixes `frames` frames that will be heard from context time
-  /// `playbackTime`; `outputLatency` is what the context adds after that. Returns the
-  /// interleaved stereo samples.
+  /// The script node's callback: mixes the next `frames` frames of the stream; `playbackTime` is
+  /// the context time the browser gives for them, `outputLatency` what the context adds after
+  /// the mix. Returns the interleaved stereo samples.
   const float* Render(int frames, double playbackTime, double outputLatency);
 
   /// The page's clock (ms) at which output frame `frame` is heard; false before the stream runs.
@@ -75,9 +79,9 @@ class WebAudioDevice final : public audio::AudioDevice {
   std::int64_t latencyFrames_ = 0;
   double frameStampMs_ = 0.0;
   std::vector<float> buffer_;
-  // The last buffer: the mixer frame it began at and the context time it is heard from.
-  std::int64_t lastPosition_ = 0;
-  double lastPlaybackTime_ = 0.0;
+  // The stream: the mixer frame of its first sample and the context frame that sample played at.
+  std::int64_t firstPosition_ = 0;
+  double firstContextFrame_ = 0.0;
   std::uint64_t renders_ = 0;
 };
 

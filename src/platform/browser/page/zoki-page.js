@@ -7,8 +7,8 @@
 //   await window.zokiAutoplay({seed: 3, runs: 1, difficulty: 2, bpm: 180}) -> what
 //       `zoki --headless --autoplay --seed 3 --runs 1 --difficulty 2 --bpm 180` prints
 //
-// Address options: ?audio-buffer=N (frames a sound buffer), ?nogame (load without starting the
-// game, for tests of the headless driver alone).
+// Address options: ?audio-buffer=N (frames a sound buffer), ?autoplay[=SEED] (the bot plays),
+// ?nogame (load without starting the game, for tests of the headless driver alone).
 (function () {
   'use strict';
   var status = document.getElementById('zoki-status');
@@ -113,9 +113,17 @@
       module: module,
       // The page's own figures: the first frame (ms on the page clock), the last frame's work
       // (ms), the last cue's latency from its frame to its sound, the sound's stated latency.
+      // The live game's state (as the driver's `print` gives it) and where an object is shown.
+      state: function () { return JSON.parse(module.ccall('zoki_state', 'string', [], []) || 'null'); },
+      pointOf: function (name) {
+        var p = module.ccall('zoki_point_of', 'string', ['string'], [name]);
+        if (!p) return null;
+        var xy = p.split(' ').map(Number);
+        return {x: xy[0], y: xy[1]};
+      },
       figures: function () {
         var f = function (k) { return module.ccall('zoki_figure', 'number', ['number'], [k]); };
-        return {firstFrameMs: f(0), frameWorkMs: f(1), cueLatencyMs: f(2), statedLatencyMs: f(3)};
+        return {firstFrameMs: f(0), frameWorkMs: f(1), cueLatencyMs: f(2), statedLatencyMs: f(3), driftMs: f(4), snaps: f(5)};
       },
     };
 
@@ -136,7 +144,8 @@
       return;
     }
     var buffer = parseInt(params.get('audio-buffer') || '0', 10) || 0;
-    var rc = module.ccall('zoki_start', 'number', ['string', 'number'], ['', buffer]);
+    var list = params.has('autoplay') ? ['--autoplay', '--seed', params.get('autoplay') || '1'] : [];
+    var rc = module.ccall('zoki_start', 'number', ['string', 'number'], [args(list), buffer]);
     if (rc !== 0) throw new Error('the game did not start (status ' + rc + ')');
     show('');
     canvas.focus();
