@@ -187,8 +187,33 @@ mergeInto(LibraryManager.library, {
 
   $ZokiAudio: {
     contexts: [null],
+    // The worklet that plays the mixer's chunks back to back and says which mixer frame it plays
+    // at which context frame; a chunk that comes late delays the ones after it, none is lost.
+    worklet: "registerProcessor('zoki-output', class extends AudioWorkletProcessor {" +
+      "constructor() { super(); this.q = []; this.at = 0;" +
+      "  this.port.onmessage = (e) => { this.q.push(e.data); }; }" +
+      "process(inputs, outputs) { const out = outputs[0]; const L = out[0], R = out[1] || out[0];" +
+      "  for (let i = 0; i < L.length;) { const c = this.q[0];" +
+      "    if (!c) { L.fill(0, i); R.fill(0, i); break; }" +
+      "    if (this.at === 0) this.port.postMessage({mixer: c.frame, context: currentFrame + i});" +
+      "    const k = Math.min(L.length - i, c.left.length - this.at);" +
+      "    L.set(c.left.subarray(this.at, this.at + k), i); R.set(c.right.subarray(this.at, this.at + k), i);" +
+      "    i += k; this.at += k; if (this.at >= c.left.length) { this.q.shift(); this.at = 0; } }" +
+      "  return true; } });",
+    // The context time heard at page time `ms`, or -1 while the context does not run.
+    heardTime: function (entry, ms) {
+      var ctx = entry.ctx;
+      if (ctx.state !== 'running') return -1;
+      if (ctx.getOutputTimestamp) {
+        var ts = ctx.getOutputTimestamp();
+        if (ts.performanceTime > 0) return ts.contextTime + (ms - ts.performanceTime) / 1000;
+      }
+      return ctx.currentTime - ((ctx.outputLatency || 0) + (ctx.baseLatency || 0)) + (ms - performance.now()) / 1000;
+    },
   },
 
+  // Opens the output: an audio worklet fed with chunks where the page may have one (a secure
+  // context: https or this machine), else a script node that pulls the mixer. 0 without Web Audio.
   zoki_audio_open__deps: ['$ZokiAudio'],
   zoki_audio_open: function (device, rate, frames) {
     var AC = globalThis.AudioContext || globalThis.webkitAudioContext;
@@ -199,48 +224,113 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       return 0;
     }
-    if (ctx.sampleRate !== rate || !ctx.createScriptProcessor) {
+    if (ctx.sampleRate !== rate) {
       ctx.close();
       return 0;
     }
-    var entry = {ctx: ctx, node: ctx.createScriptProcessor(frames, 0, 2), tap: null};
+    // mixer/context: a mixer frame and the context frame it is played at (-1: not yet known).
+    var entry = {ctx: ctx, node: null, worklet: false, ready: false, mixer: -1, context: -1, rate: rate};
+    var handle = ZokiAudio.contexts.push(entry) - 1;
+    Module['zokiAudio'] = entry;
+    if (ctx.audioWorklet && typeof AudioWorkletNode !== 'undefined') {
+      entry.worklet = true;
+      var url = URL.createObjectURL(new Blob([ZokiAudio.worklet], {type: 'text/javascript'}));
+      ctx.audioWorklet.addModule(url).then(function () {
+        entry.node = new AudioWorkletNode(ctx, 'zoki-output', {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
+        entry.node.port.onmessage = function (e) { entry.mixer = e.data.mixer; entry.context = e.data.context; };
+        entry.node.connect(ctx.destination);
+        entry.ready = true;
+      }, function (e) {
+        console.warn('zoki: sound: the audio worklet did not load (' + e + '); playing silently');
+      });
+      return handle;
+    }
+    if (!ctx.createScriptProcessor) {
+      ctx.close();
+      return 0;
+    }
+    entry.node = ctx.createScriptProcessor(frames, 0, 2);
     entry.node.onaudioprocess = function (e) {
       var out = e.outputBuffer;
       var n = out.length;
-      var latency = (ctx.outputLatency || 0) + (ctx.baseLatency || 0);
-      var p = _zoki_audio_render(device, n, e.playbackTime, latency) >> 2;
+      // The buffers play back to back from the first one's playback time on (later playback
+      // times wander and repeat).
+      if (entry.mixer < 0) {
+        entry.mixer = _zoki_audio_position(device);
+        entry.context = Math.round(e.playbackTime * rate);
+      }
+      var p = _zoki_audio_render(device, n) >> 2;
       var left = out.getChannelData(0), right = out.getChannelData(1);
       for (var k = 0; k < n; k++) {
         left[k] = HEAPF32[p + 2 * k];
         right[k] = HEAPF32[p + 2 * k + 1];
       }
-      if (entry.tap) entry.tap(left, right, e.playbackTime);
     };
     entry.node.connect(ctx.destination);
-    Module['zokiAudio'] = entry;
-    return ZokiAudio.contexts.push(entry) - 1;
+    entry.ready = true;
+    return handle;
+  },
+
+  // 1: the page pulls (script node), 2: the device pushes chunks (worklet), 0: not ready yet.
+  zoki_audio_mode__deps: ['$ZokiAudio'],
+  zoki_audio_mode: function (handle) {
+    var entry = ZokiAudio.contexts[handle];
+    if (!entry || !entry.ready || entry.ctx.state !== 'running') return 0;
+    return entry.worklet ? 2 : 1;
+  },
+
+  // Hands `frames` stereo frames, mixer frames from `first` on, to the worklet.
+  zoki_audio_push__deps: ['$ZokiAudio'],
+  zoki_audio_push: function (handle, ptr, frames, first) {
+    var entry = ZokiAudio.contexts[handle];
+    if (!entry || !entry.node) return;
+    var left = new Float32Array(frames), right = new Float32Array(frames), p = ptr >> 2;
+    for (var k = 0; k < frames; k++) {
+      left[k] = HEAPF32[p + 2 * k];
+      right[k] = HEAPF32[p + 2 * k + 1];
+    }
+    entry.node.port.postMessage({frame: first, left: left, right: right}, [left.buffer, right.buffer]);
+  },
+
+  // The mixer frame played on the context now (rendered, not yet heard); -1 while unknown.
+  zoki_audio_playing_frame__deps: ['$ZokiAudio'],
+  zoki_audio_playing_frame: function (handle) {
+    var entry = ZokiAudio.contexts[handle];
+    if (!entry || entry.mixer < 0) return -1;
+    return entry.mixer + entry.ctx.currentTime * entry.rate - entry.context;
+  },
+
+  // The mixer frame heard at page time `ms`; -1 while unknown.
+  zoki_audio_heard_frame__deps: ['$ZokiAudio'],
+  zoki_audio_heard_frame: function (handle, ms) {
+    var entry = ZokiAudio.contexts[handle];
+    if (!entry || entry.mixer < 0) return -1;
+    var heard = ZokiAudio.heardTime(entry, ms);
+    if (heard < 0) return -1;
+    return entry.mixer + heard * entry.rate - entry.context;
+  },
+
+  // The page time (ms) at which mixer frame `frame` is heard; -1 while unknown.
+  zoki_audio_heard_ms__deps: ['$ZokiAudio'],
+  zoki_audio_heard_ms: function (handle, frame) {
+    var entry = ZokiAudio.contexts[handle];
+    if (!entry || entry.mixer < 0) return -1;
+    var now = performance.now();
+    var heardNow = ZokiAudio.heardTime(entry, now);
+    if (heardNow < 0) return -1;
+    return now + ((entry.context + (frame - entry.mixer)) / entry.rate - heardNow) * 1000;
   },
 
   zoki_audio_close__deps: ['$ZokiAudio'],
   zoki_audio_close: function (handle) {
     var entry = ZokiAudio.contexts[handle];
     if (!entry) return;
-    entry.node.onaudioprocess = null;
-    entry.node.disconnect();
+    if (entry.node) {
+      if (!entry.worklet) entry.node.onaudioprocess = null;
+      entry.node.disconnect();
+    }
     entry.ctx.close();
     ZokiAudio.contexts[handle] = null;
-  },
-
-  zoki_audio_heard_time__deps: ['$ZokiAudio'],
-  zoki_audio_heard_time: function (handle, ms) {
-    var entry = ZokiAudio.contexts[handle];
-    if (!entry || entry.ctx.state !== 'running') return -1;
-    var ctx = entry.ctx;
-    if (ctx.getOutputTimestamp) {
-      var ts = ctx.getOutputTimestamp();
-      if (ts.performanceTime > 0) return ts.contextTime + (ms - ts.performanceTime) / 1000;
-    }
-    return ctx.currentTime - ((ctx.outputLatency || 0) + (ctx.baseLatency || 0)) + (ms - performance.now()) / 1000;
   },
 
   $ZokiStorage: {

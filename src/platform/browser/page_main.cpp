@@ -235,7 +235,8 @@ EMSCRIPTEN_KEEPALIVE const char* zoki_point_of(const char* name) {
 
 /// The page's figures: ms of the first frame (page clock), the last frame's work in ms, the last
 /// cue's latency in ms (negative before any), the sound's stated latency in ms, the sound clock's
-/// drift from the game clock in ms, and how often the two were lined up anew at once.
+/// drift from the game clock in ms, how often the two were lined up anew at once, and how far
+/// ahead of the mixed sound a cue played now starts (ms; below zero it starts late).
 EMSCRIPTEN_KEEPALIVE double zoki_figure(int which) {
   if (!game) return -1.0;
   switch (which) {
@@ -248,6 +249,9 @@ EMSCRIPTEN_KEEPALIVE double zoki_figure(int which) {
                  : -1.0;
     case 4: return game->sound ? game->sound->aligner().drift() * 1000.0 / game->runtime.mixer.OutputRate() : 0.0;
     case 5: return game->sound ? game->sound->aligner().snaps() : 0.0;
+    case 6:
+      return static_cast<double>(game->runtime.audio.FrameAt(game->runtime.audio.Clock()) - game->runtime.mixer.Position()) *
+             1000.0 / game->runtime.mixer.OutputRate();
     default: return -1.0;
   }
 }

@@ -11,16 +11,25 @@ extern "C" {
 // library_zoki.js
 int zoki_audio_open(void* device, int rate, int bufferFrames);
 void zoki_audio_close(int handle);
-/// The context time heard at page time `ms`, or a negative number when the context does not run.
-double zoki_audio_heard_time(int handle, double ms);
+int zoki_audio_mode(int handle);
+void zoki_audio_push(int handle, const float* samples, int frames, double firstFrame);
+double zoki_audio_playing_frame(int handle);
+double zoki_audio_heard_frame(int handle, double ms);
+double zoki_audio_heard_ms(int handle, double frame);
 
-EMSCRIPTEN_KEEPALIVE const float* zoki_audio_render(void* device, int frames, double playbackTime,
-                                                    double outputLatency) {
-  return static_cast<zoki::browser::WebAudioDevice*>(device)->Render(frames, playbackTime, outputLatency);
+EMSCRIPTEN_KEEPALIVE const float* zoki_audio_render(void* device, int frames) {
+  return static_cast<zoki::browser::WebAudioDevice*>(device)->Render(frames);
+}
+EMSCRIPTEN_KEEPALIVE double zoki_audio_position(void* device) {
+  return static_cast<double>(static_cast<zoki::browser::WebAudioDevice*>(device)->position());
 }
 }
 
 namespace zoki::browser {
+
+namespace {
+constexpr int kModePush = 2;
+}  // namespace
 
 WebAudioDevice::WebAudioDevice(audio::Mixer& mixer, audio::AudioEngine& engine, int bufferFrames, double frameSeconds)
     : mixer_(mixer),
@@ -34,7 +43,7 @@ std::unique_ptr<WebAudioDevice> WebAudioDevice::Open(audio::Mixer& mixer, audio:
   int frames = 256;
   while (frames < bufferFrames && frames < 16384) frames *= 2;
   std::unique_ptr<WebAudioDevice> self(new WebAudioDevice(mixer, engine, frames, frameSeconds));
-  self->buffer_.resize(static_cast<std::size_t>(frames) * audio::Mixer::kChannels);
+  self->buffer_.resize(static_cast<std::size_t>(std::max(frames, 4096)) * audio::Mixer::kChannels);
   self->handle_ = zoki_audio_open(self.get(), mixer.OutputRate(), frames);
   if (self->handle_ == 0) return nullptr;
   return self;
@@ -48,65 +57,75 @@ void WebAudioDevice::Close() {
   handle_ = 0;
 }
 
-const float* WebAudioDevice::Render(int frames, double playbackTime, double outputLatency) {
+const float* WebAudioDevice::Render(int frames) {
   const auto need = static_cast<std::size_t>(frames) * audio::Mixer::kChannels;
   if (buffer_.size() < need) buffer_.resize(need);
-  if (renders_ == 0) {
-    // The stream runs from now on: the latency covers the script buffers, what the context
-    // holds after them, and step cues placed up to two frames before the clock.
-    const double rate = mixer_.OutputRate();
-    latencyFrames_ = static_cast<std::int64_t>(bufferFrames_) * kLatencyBuffers +
-                     static_cast<std::int64_t>(std::ceil(std::max(0.0, outputLatency) * rate)) +
-                     2 * static_cast<std::int64_t>(std::ceil(frameSeconds_ * rate));
-    engine_.SetLatencyFrames(latencyFrames_);
-    LogInfo("sound: Web Audio at " + std::to_string(mixer_.OutputRate()) + " Hz, " + std::to_string(bufferFrames_) +
-            " frames a buffer, " + std::to_string(latencyFrames_ * 1000 / mixer_.OutputRate()) + " ms from a cue's frame to its sound");
-    firstPosition_ = mixer_.Position();
-    firstContextFrame_ = std::round(playbackTime * rate);
-  }
   mixer_.Render(buffer_.data(), frames);
-  ++renders_;
   return buffer_.data();
 }
 
-bool WebAudioDevice::StreamFrameAt(double ms, double& frame) const {
-  if (renders_ == 0 || handle_ == 0) return false;
-  const double heard = zoki_audio_heard_time(handle_, ms);
-  if (heard < 0.0) return false;
-  frame = static_cast<double>(firstPosition_) + heard * mixer_.OutputRate() - firstContextFrame_;
-  return true;
+void WebAudioDevice::Discard(std::int64_t frames) {
+  const int chunk = static_cast<int>(buffer_.size() / audio::Mixer::kChannels);
+  while (frames > 0) {
+    const int n = static_cast<int>(std::min<std::int64_t>(frames, chunk));
+    mixer_.Render(buffer_.data(), n);
+    frames -= n;
+  }
 }
 
 bool WebAudioDevice::HeardAtMs(std::int64_t frame, double& ms) const {
-  if (renders_ == 0 || handle_ == 0 || !aligner_.started()) return false;
-  // Two readings of the page clock against the context clock give the mapping.
-  const double now = emscripten_get_now();
-  const double heardNow = zoki_audio_heard_time(handle_, now);
-  if (heardNow < 0.0) return false;
-  const double heardThen =
-      (firstContextFrame_ + static_cast<double>(frame - firstPosition_)) / mixer_.OutputRate();
-  ms = now + (heardThen - heardNow) * 1000.0;
-  return true;
+  if (handle_ == 0 || !aligner_.started()) return false;
+  ms = zoki_audio_heard_ms(handle_, static_cast<double>(frame));
+  return ms >= 0.0;
 }
 
 void WebAudioDevice::RenderUntil(double clockSeconds) {
   if (handle_ == 0) return;
-  if (renders_ == 0) {
+  const int mode = zoki_audio_mode(handle_);
+  const double rate = mixer_.OutputRate();
+  if (mode == 0 && !streaming_) {
     // No stream yet (no gesture): keep the mixer moving with the clock, like the null device.
-    std::int64_t left = audio::FramesUntil(mixer_, clockSeconds);
-    while (left > 0) {
-      const int n = static_cast<int>(std::min<std::int64_t>(left, bufferFrames_));
-      mixer_.Render(buffer_.data(), n);
-      left -= n;
-    }
+    Discard(audio::FramesUntil(mixer_, clockSeconds));
     return;
   }
-  double frame = 0.0;
-  if (!StreamFrameAt(frameStampMs_ != 0.0 ? frameStampMs_ : emscripten_get_now(), frame)) return;
+  if (mode == kModePush) {
+    // Mix ahead of what the context plays; the first chunk starts the stream.
+    const double playing = zoki_audio_playing_frame(handle_);
+    const std::int64_t target = playing < 0.0 ? mixer_.Position() + kLeadFrames
+                                              : static_cast<std::int64_t>(std::ceil(playing)) + kLeadFrames;
+    const std::int64_t chunk = static_cast<std::int64_t>(buffer_.size() / audio::Mixer::kChannels);
+    for (std::int64_t left = std::min<std::int64_t>(target - mixer_.Position(), 8 * chunk); left > 0;) {
+      const int n = static_cast<int>(std::min(left, chunk));
+      const std::int64_t first = mixer_.Position();
+      mixer_.Render(buffer_.data(), n);
+      zoki_audio_push(handle_, buffer_.data(), n, static_cast<double>(first));
+      left -= n;
+    }
+  }
+  if (!streaming_) {
+    streaming_ = true;
+    LogInfo(std::string("sound: Web Audio at ") + std::to_string(mixer_.OutputRate()) + " Hz through " +
+            (mode == kModePush ? "an audio worklet" : "a script node of " + std::to_string(bufferFrames_) + " frames"));
+  }
+  const double frame = zoki_audio_heard_frame(handle_, frameStampMs_ != 0.0 ? frameStampMs_ : emscripten_get_now());
+  if (frame < 0.0) return;  // the first sound is not out yet
   const std::int64_t before = aligner_.origin();
   const bool first = !aligner_.started();
   const std::int64_t origin = aligner_.Update(clockSeconds, frame);
   if (first || origin != before) engine_.SetOriginFrames(origin);
+  // A cue must start after what is mixed already: the latency covers what the stream holds
+  // ahead of the sound heard now, and two frames for step cues; it grows when the browser takes
+  // more, and never shrinks (each change moves the cues that follow).
+  const std::int64_t heardNow = std::llround(clockSeconds * rate) + origin;
+  const std::int64_t need = mixer_.Position() - heardNow +
+                            2 * static_cast<std::int64_t>(std::ceil(frameSeconds_ * rate)) + kLatencyMargin;
+  if (need > latencyFrames_) {
+    if (latencyFrames_ == 0 || need > latencyFrames_ + static_cast<std::int64_t>(rate / 100)) {
+      LogInfo("sound: " + std::to_string(need * 1000 / mixer_.OutputRate()) + " ms from a cue's frame to its sound");
+    }
+    latencyFrames_ = need;
+    engine_.SetLatencyFrames(latencyFrames_);
+  }
 }
 
 }  // namespace zoki::browser

@@ -1,24 +1,29 @@
-// The real-time output of the page: a Web Audio context whose script node pulls the same
-// audio::Mixer the desktop's SDL callback pulls.
+// The real-time output of the page: a Web Audio context playing the same audio::Mixer the
+// desktop's SDL callback pulls.
+//
+// Two ways to feed it, chosen by what the page may use:
+// - an audio worklet (https, or the page on this machine): every frame, RenderUntil mixes ahead
+//   of what the context plays by kLeadFrames and hands the chunk over; the worklet plays the
+//   chunks back to back and reports which mixer frame it plays at which context frame, so a
+//   chunk that comes late delays the sound but loses none of it, and the mapping stays exact;
+// - a script node (a plain http page on the local network, where browsers offer no worklets):
+//   it pulls the mixer on the main thread as the SDL callback does; its buffers play back to back
+//   from the first one's playback time.
 //
 // Browsers let a page make sound only after a gesture, so the context starts suspended and the
-// page resumes it on the first tap, click or key (library_zoki.js). Until the stream runs, the
-// mixer is rendered and thrown away with the clock, as the null device does, so cues of the
-// title screen neither pile up nor all sound at once later.
+// page resumes it on the first tap, click or key (zoki-page.js). Until the stream runs, the mixer
+// is rendered and thrown away with the clock, as the null device does, so cues of the title
+// screen neither pile up nor all sound at once later.
 //
-// Clock: the script node's buffers are played back to back on the context's clock, from the
-// context frame its first buffer was given for (that buffer's playback time); a buffer the page
-// fills late is played as silence, but the ones after it keep their places. So the context frame
-// of every mixer frame is known, and the output timestamp tells which context time is heard at a
-// given moment of the page's clock. From the two, RenderUntil knows which mixer frame is heard at
-// the moment the frame's clock was read, and the same StreamAligner as on the desktop keeps the
-// game clock on it. (Later playback times are not used: browsers hand out several buffers at
-// once with the same one, and it wanders by a third of a buffer.) A play at clock time T is then
-// heard at T + latency, where the latency covers what the browser holds already: two script
-// buffers, the context's own output latency, and two frames for step cues placed before the
-// clock.
+// Clock: the page knows which mixer frame is heard at a moment of the page's clock (the context's
+// output timestamp and the mapping above); RenderUntil hands that, read at the frame's stamp, to
+// the same StreamAligner as on the desktop, which keeps the game clock on it. A play at clock
+// time T is then heard at T + latency; the latency covers what is mixed ahead of the sound heard
+// (the lead or the script buffers, and the context's own output latency) and two frames for step
+// cues placed before the clock. It grows if the browser takes more ahead, and never shrinks.
 //
-// One thread: the script node's callback runs on the page's main thread, between frames.
+// One thread: the worklet runs on the browser's audio thread but shares nothing with the mixer;
+// the script node's callback runs on the page's main thread, between frames.
 #pragma once
 
 #include <cstdint>
@@ -34,12 +39,17 @@ namespace zoki::browser {
 
 class WebAudioDevice final : public audio::AudioDevice {
  public:
+  /// The script node's buffer.
   static constexpr int kDefaultBufferFrames = 1024;
-  static constexpr int kLatencyBuffers = 2;
+  /// How far the worklet's chunks reach beyond what the context plays: a frame and a half at 60
+  /// frames a second, so that one late frame does not starve it.
+  static constexpr int kLeadFrames = 1600;
+  /// Frames of room kept beyond what is mixed ahead of the sound heard.
+  static constexpr int kLatencyMargin = 256;
 
-  /// Makes the context (suspended until a gesture) and its script node of `bufferFrames`
-  /// frames (a power of two from 256 to 16384). Null when the page has no Web Audio; the caller
-  /// plays on silently.
+  /// Makes the context (suspended until a gesture). `bufferFrames` is the script node's buffer
+  /// (a power of two from 256 to 16384). Null when the page has no Web Audio; the caller plays on
+  /// silently.
   static std::unique_ptr<WebAudioDevice> Open(audio::Mixer& mixer, audio::AudioEngine& engine, int bufferFrames,
                                               double frameSeconds);
   ~WebAudioDevice() override;
@@ -51,24 +61,23 @@ class WebAudioDevice final : public audio::AudioDevice {
   /// The page's clock (performance.now(), ms) at which this frame's time was taken.
   void SetFrameStamp(double ms) { frameStampMs_ = ms; }
 
-  /// The script node's callback: mixes the next `frames` frames of the stream; `playbackTime` is
-  /// the context time the browser gives for them, `outputLatency` what the context adds after
-  /// the mix. Returns the interleaved stereo samples.
-  const float* Render(int frames, double playbackTime, double outputLatency);
+  /// The script node's callback: mixes the next `frames` frames of the stream. Returns the
+  /// interleaved stereo samples.
+  const float* Render(int frames);
 
   /// The page's clock (ms) at which output frame `frame` is heard; false before the stream runs.
   bool HeardAtMs(std::int64_t frame, double& ms) const;
 
-  bool running() const { return renders_ > 0; }
+  bool running() const { return streaming_; }
+  /// The mixer frame the next Render begins at.
+  std::int64_t position() const { return mixer_.Position(); }
   int bufferFrames() const { return bufferFrames_; }
   std::int64_t latencyFrames() const { return latencyFrames_; }
   const sdl::StreamAligner& aligner() const { return aligner_; }
-  std::uint64_t renders() const { return renders_; }
 
  private:
   WebAudioDevice(audio::Mixer& mixer, audio::AudioEngine& engine, int bufferFrames, double frameSeconds);
-  /// The mixer frame heard at page time `ms`; false before the stream runs.
-  bool StreamFrameAt(double ms, double& frame) const;
+  void Discard(std::int64_t frames);
 
   audio::Mixer& mixer_;
   audio::AudioEngine& engine_;
@@ -78,11 +87,8 @@ class WebAudioDevice final : public audio::AudioDevice {
   double frameSeconds_;
   std::int64_t latencyFrames_ = 0;
   double frameStampMs_ = 0.0;
+  bool streaming_ = false;
   std::vector<float> buffer_;
-  // The stream: the mixer frame of its first sample and the context frame that sample played at.
-  std::int64_t firstPosition_ = 0;
-  double firstContextFrame_ = 0.0;
-  std::uint64_t renders_ = 0;
 };
 
 }  // namespace zoki::browser
