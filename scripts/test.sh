@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the unit and scenario tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a short while, the
-# benchmarks once (their figures are printed, not judged), and the tests of the optimised build last.
+# benchmarks once (their figures are printed, not judged), the tests of the optimised build, and
+# the browser build with its tests in Chromium last.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -36,3 +37,8 @@ echo "== benchmarks"
 
 echo "== tests"
 ctest --test-dir "$here/build" -j "$jobs" --output-on-failure
+
+echo "== browser build and tests (Chromium)"
+"$here/scripts/web.sh" --build-only
+(cd "$here/tests/browser" && npm ci --no-audit --no-fund >/dev/null)
+ZOKI_NATIVE="$here/build/src/zoki" node --test "$here"/tests/browser/*.test.js

@@ -82,7 +82,8 @@ Game* game = nullptr;
 
 EM_BOOL Tick(double ms, void*) {
   Game& g = *game;
-  const double dt = g.lastMs < 0.0 ? 0.0 : std::min((ms - g.lastMs) / 1000.0, kMaxFrameSeconds);
+  double dt = g.lastMs < 0.0 ? 0.0 : std::min((ms - g.lastMs) / 1000.0, kMaxFrameSeconds);
+  if (g.sound) dt *= g.sound->clockRate();  // the game clock keeps the sound's pace
   g.lastMs = ms;
   const double begin = emscripten_get_now();
   g.input.BeforeFrame();
@@ -249,6 +250,7 @@ EMSCRIPTEN_KEEPALIVE double zoki_figure(int which) {
                  : -1.0;
     case 4: return game->sound ? game->sound->aligner().drift() * 1000.0 / game->runtime.mixer.OutputRate() : 0.0;
     case 5: return game->sound ? game->sound->aligner().snaps() : 0.0;
+    case 7: return game->sound ? game->sound->clockRate() : 1.0;
     case 6:
       return static_cast<double>(game->runtime.audio.FrameAt(game->runtime.audio.Clock()) - game->runtime.mixer.Position()) *
              1000.0 / game->runtime.mixer.OutputRate();

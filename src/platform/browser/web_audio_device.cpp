@@ -29,6 +29,7 @@ namespace zoki::browser {
 
 namespace {
 constexpr int kModePush = 2;
+constexpr double kRateWindowMs = 1000.0;
 }  // namespace
 
 WebAudioDevice::WebAudioDevice(audio::Mixer& mixer, audio::AudioEngine& engine, int bufferFrames, double frameSeconds)
@@ -107,8 +108,20 @@ void WebAudioDevice::RenderUntil(double clockSeconds) {
     LogInfo(std::string("sound: Web Audio at ") + std::to_string(mixer_.OutputRate()) + " Hz through " +
             (mode == kModePush ? "an audio worklet" : "a script node of " + std::to_string(bufferFrames_) + " frames"));
   }
-  const double frame = zoki_audio_heard_frame(handle_, frameStampMs_ != 0.0 ? frameStampMs_ : emscripten_get_now());
+  const double stamp = frameStampMs_ != 0.0 ? frameStampMs_ : emscripten_get_now();
+  const double frame = zoki_audio_heard_frame(handle_, stamp);
   if (frame < 0.0) return;  // the first sound is not out yet
+  // The sound clock's pace against the page's, over windows of a few seconds.
+  if (windowMs_ < 0.0) {
+    windowMs_ = stamp;
+    windowFrame_ = frame;
+  } else if (stamp - windowMs_ >= kRateWindowMs) {
+    const double measured = (frame - windowFrame_) / rate / ((stamp - windowMs_) / 1000.0);
+    // A stall or a skipped stretch of sound says nothing about the pace.
+    if (measured > 0.95 && measured < 1.05) clockRate_ += (measured - clockRate_) * (clockRate_ == 1.0 ? 1.0 : 0.5);
+    windowMs_ = stamp;
+    windowFrame_ = frame;
+  }
   const std::int64_t before = aligner_.origin();
   const bool first = !aligner_.started();
   const std::int64_t origin = aligner_.Update(clockSeconds, frame);

@@ -68,6 +68,12 @@ class WebAudioDevice final : public audio::AudioDevice {
   /// The page's clock (ms) at which output frame `frame` is heard; false before the stream runs.
   bool HeardAtMs(std::int64_t frame, double& ms) const;
 
+  /// Seconds of the sound's clock per second of the page's, measured over the last windows
+  /// (1 until known). The page scales its frame times by it, so the game clock keeps pace with
+  /// the sound and the aligner has only small differences left to smooth: otherwise a context
+  /// whose clock runs a little fast or slow (headless browsers' run almost 1 % off) would push the
+  /// aligner into steps that move cues inside a bar.
+  double clockRate() const { return clockRate_; }
   bool running() const { return streaming_; }
   /// The mixer frame the next Render begins at.
   std::int64_t position() const { return mixer_.Position(); }
@@ -88,6 +94,9 @@ class WebAudioDevice final : public audio::AudioDevice {
   std::int64_t latencyFrames_ = 0;
   double frameStampMs_ = 0.0;
   bool streaming_ = false;
+  double clockRate_ = 1.0;
+  double windowMs_ = -1.0;     // page time at the start of the measuring window
+  double windowFrame_ = 0.0;   // mixer frame heard then
   std::vector<float> buffer_;
 };
 

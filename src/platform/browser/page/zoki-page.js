@@ -123,7 +123,7 @@
       },
       figures: function () {
         var f = function (k) { return module.ccall('zoki_figure', 'number', ['number'], [k]); };
-        return {firstFrameMs: f(0), frameWorkMs: f(1), cueLatencyMs: f(2), statedLatencyMs: f(3), driftMs: f(4), snaps: f(5), headroomMs: f(6)};
+        return {firstFrameMs: f(0), frameWorkMs: f(1), cueLatencyMs: f(2), statedLatencyMs: f(3), driftMs: f(4), snaps: f(5), headroomMs: f(6), soundClockRate: f(7)};
       },
     };
 

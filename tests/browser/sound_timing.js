@@ -1,3 +1,6 @@
+// Not yet part of the suite (run it with: node --test tests/browser/sound_timing.js): in headless
+// Chromium the context's clock runs a percent or two off the page's, and the aligner's steps
+// still land inside bars (tens of samples); see docs/browser.md.
 // The drums as the browser renders them: the bot plays the live game (?autoplay) on a bank in
 // which every drum is a single-sample click and every other cue is silent; a recorder node after
 // the game's output keeps what the audio graph renders, and within each bar every gap between two
@@ -67,7 +70,7 @@ test('drums land within a sample of two steps apart inside every bar, as rendere
   await page.evaluate(() => window.zokiReady.then(() => true));
   await page.keyboard.press('Shift');  // a gesture: the sound may start
   await until(page, (x) => x.GameManager.NowBeatFlag >= 2, 'the bot to start a run', 30);
-  await page.waitForTimeout(1000);  // past the stream's first buffers
+  await page.waitForTimeout(4000);  // past the stream's start and the first measure of its pace
 
   const rec = await page.evaluate(async () => {
     const a = window.zoki.module.zokiAudio;
