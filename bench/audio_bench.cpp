@@ -1,5 +1,7 @@
 // Mixer::Render cost: 512 frames (about 10.7 ms of sound at 48 kHz) with 16 voices playing.
-// Goal: at most 30 us a buffer, a fraction of a percent of the callback's time budget.
+// Goal: at most 30 us a buffer, a fraction of a percent of the callback's time budget. The
+// sixteen voices of noise sum past the limiter's ceiling on most frames (limited_pct), so its
+// work is in the figure.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -32,21 +34,24 @@ std::shared_ptr<const Bank> LongBank() {
 }
 
 void RenderSixteenVoices(benchmark::State& state, int cue) {
+  constexpr float volume = 0.5f;
   const auto bank = LongBank();
   Mixer mixer;
   constexpr int kFrames = 512;
   std::vector<float> buffer(2 * kFrames);
-  for (int v = 0; v < 16; ++v) mixer.Play(bank, cue, v * 37, 0.5f);
+  for (int v = 0; v < 16; ++v) mixer.Play(bank, cue, v * 37, volume);
   mixer.Render(buffer.data(), kFrames);
   for (auto _ : state) {
     if (mixer.ActiveVoices() < 16) {  // after 10 s of sound the voices end: start them again
-      for (int v = mixer.ActiveVoices(); v < 16; ++v) mixer.Play(bank, cue, mixer.Position(), 0.5f);
+      for (int v = mixer.ActiveVoices(); v < 16; ++v) mixer.Play(bank, cue, mixer.Position(), volume);
     }
     mixer.Render(buffer.data(), kFrames);
     benchmark::DoNotOptimize(buffer.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
+  state.counters["limited_pct"] =
+      100.0 * static_cast<double>(mixer.LimitedFrames()) / static_cast<double>(mixer.Position());
 }
 
 // What the game plays: AudioEngine hands the mixer banks already at the output rate.

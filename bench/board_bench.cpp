@@ -11,8 +11,10 @@
 #include "app/bot.hpp"
 #include "game/game_manager.hpp"
 #include "game/zoki.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
+#include "platform/services/null_services.hpp"
 #include "scenes/game_scene.hpp"
+#include "scenes/scenes.hpp"
 
 namespace {
 
@@ -21,15 +23,18 @@ constexpr float kDt = 1.0f / 60.0f;
 // A run started at 140 BPM on Normal, so five walkers are on the board from the first bars.
 struct BoardRun {
   zoki::PrefStore prefs;
-  zoki::GameSceneServices services;
+  zoki::NullServices null;
+  zoki::GameSettings settings;
   zoki::Engine engine;
   zoki::GameManager* gm = nullptr;
 
   BoardRun() {
-    engine.prefs = &prefs;
+    zoki::Services services = null.services();
+    services.prefs = &prefs;
+    engine.SetServices(services);
     prefs.SetInt("SavedDifficulty", 1);
     prefs.SetInt("SavedBPM_Normal", 140);
-    zoki::RegisterGameScene(engine, services);
+    zoki::RegisterScenes(engine, settings);
     engine.LoadSceneNow(zoki::kGameSceneName);
     gm = engine.activeScene()->Find("GameManager")->GetComponent<zoki::GameManager>();
     gm->TitleClick();

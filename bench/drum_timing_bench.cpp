@@ -26,8 +26,6 @@
 // The arguments of each row: step_timing 1 (on) or 0 (off), bank 0 (clicks) or 1 (drums).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +38,7 @@
 #include "game/game_manager.hpp"
 #include "platform/audio/bank.hpp"
 #include "platform/audio/wav.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
@@ -57,15 +56,7 @@ enum class BankKind { Clicks, Drums };
 
 bool IsDrum(int cue) { return std::find(std::begin(kDrumCues), std::end(kDrumCues), cue) != std::end(kDrumCues); }
 
-/// A scratch folder for the bank, the WAV files and the preference store, removed afterwards.
-struct Scratch {
-  fs::path dir = fs::temp_directory_path() / ("zoki-drum-timing-" + std::to_string(::getpid()));
-  Scratch() { fs::create_directories(dir); }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
+using Scratch = zoki::bench::ScratchDir;
 
 /// Only the drums sound: as clicks, or as the shipped bank has them.
 bool WriteDrumBank(BankKind kind, const std::string& path, std::string& error) {
@@ -125,7 +116,7 @@ bool RenderRun(const Scratch& scratch, const std::string& bankPath, const std::s
   config.seed = 1;
   config.stepTiming = stepTiming;
   zoki::Runtime rt(config);
-  if (!rt.LoadGame()) {
+  if (!rt.LoadScene(zoki::kGameSceneName)) {
     error = "the game scene did not load";
     return false;
   }
@@ -215,7 +206,7 @@ bool Measure(const std::vector<std::int64_t>& onsets, Spacing& out, std::string&
 void BM_DrumTiming(benchmark::State& state) {
   const bool stepTiming = state.range(0) != 0;
   const BankKind kind = state.range(1) != 0 ? BankKind::Drums : BankKind::Clicks;
-  Scratch scratch;
+  Scratch scratch("drum-timing");
   const std::string bankPath = (scratch.dir / "drums.acb").string();
   const std::string wavPath = (scratch.dir / "run.wav").string();
   std::string error;

@@ -4,18 +4,23 @@
 
 #include "alloc_counter.hpp"
 #include "game/game_manager.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
+#include "platform/services/null_services.hpp"
 #include "scenes/game_scene.hpp"
+#include "scenes/scenes.hpp"
 
 namespace {
 
 struct Game {
-  zoki::Engine engine;
   zoki::PrefStore prefs;
-  zoki::GameSceneServices services;
+  zoki::NullServices null;
+  zoki::GameSettings settings;
+  zoki::Engine engine;
   Game() {
-    engine.prefs = &prefs;
-    zoki::RegisterGameScene(engine, services);
+    zoki::Services services = null.services();
+    services.prefs = &prefs;
+    engine.SetServices(services);
+    zoki::RegisterScenes(engine, settings);
     engine.LoadSceneNow(zoki::kGameSceneName);
   }
   zoki::GameManager& gm() { return *engine.activeScene()->Find("GameManager")->GetComponent<zoki::GameManager>(); }

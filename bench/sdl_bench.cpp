@@ -42,7 +42,7 @@ zoki::RuntimeConfig Config() {
 void StartEndlessRun(zoki::Runtime& rt) {
   rt.engine.screenWidth = kWidth;
   rt.engine.screenHeight = kHeight;
-  rt.LoadGame();
+  rt.LoadScene(zoki::kGameSceneName);
   zoki::Scene& scene = *rt.engine.activeScene();
   auto& gm = *scene.Find("GameManager")->GetComponent<zoki::GameManager>();
   for (int i = 0; i < 30; ++i) rt.Frame(kDt);
@@ -135,7 +135,7 @@ void BM_WindowRunFrame1280x720(benchmark::State& state) {
   Measure(state, [&] {
     rig.window->Pump(rig.rt->engine);
     rig.rt->Frame(kDt);
-    rig.window->Present(/*pace=*/false);
+    rig.window->Present();
   });
 }
 

@@ -1,6 +1,7 @@
 // Arbitrary bytes into the bank and WAV readers: neither may crash, leak or read out of bounds;
 // a refusal always says why, and a bank that reads writes back to bytes that read as the same
-// bank (the writer sorts the cues and zeroes the reserved field, so the first bytes may differ).
+// bank (the writer sorts the cues, zeroes the reserved fields and writes the current version,
+// so the bytes may differ; a version 1 bank grows by the pan fields).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const zoki::audio::LoadResult bank = zoki::audio::ParseBank(bytes);
   if (bank) {
     const std::vector<std::uint8_t> encoded = zoki::audio::EncodeBank(*bank.bank);
-    if (encoded.size() != size) std::abort();
+    const bool oldVersion = size >= 6 && data[4] == 1 && data[5] == 0;
+    if (encoded.size() != size + (oldVersion ? 4 * bank.bank->Cues().size() : 0)) std::abort();
+    if (encoded.size() != zoki::audio::EncodedBankBytes(bank.bank->Cues())) std::abort();
     const zoki::audio::LoadResult again = zoki::audio::ParseBank(encoded);
     if (!again || zoki::audio::EncodeBank(*again.bank) != encoded) std::abort();
     // Rate conversion must cope with whatever rates and lengths a bank may hold.

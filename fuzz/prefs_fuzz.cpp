@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
 
 namespace {
 

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   librsvg2-bin espeak-ng
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-vlgothic
+  libcurl4-openssl-dev
   xvfb xauth
 )
 if [ "${1:-}" = "--web" ]; then

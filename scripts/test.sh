@@ -34,6 +34,8 @@ ninja -C "$here/build"
 
 echo "== benchmarks"
 "$here/build/bench/zoki_bench" --benchmark_min_time=0.05 2>&1 | grep -v '^\*\*\*WARNING' || true
+echo "== the shipped sound bank, cue by cue"
+"$here/build/tools/bank/zoki-bank" --list "$here/build/assets/CueSheet_0.acb" || true
 
 echo "== tests"
 ctest --test-dir "$here/build" -j "$jobs" --output-on-failure

@@ -1,7 +1,7 @@
 // StartWindow puts a test banner advert along the top of the screen when its scene starts.
 #pragma once
 
-#include "platform/ad_sdk/ad_sdk.hpp"
+#include "platform/ad_sdk/ad_service.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace zoki {
@@ -13,11 +13,11 @@ class StartWindow final : public ComponentOf<StartWindow> {
  public:
   const char* TypeName() const override { return "StartWindow"; }
   void Start() override {
-    if (!sdk || !sdk->enabled()) return;
-    ads::Ad& banner = sdk->CreateBanner(kTestBannerUnit, 320, 50, ads::BannerPosition::Top);
+    ads::AdService& sdk = *services().ads;
+    if (!sdk.enabled()) return;
+    ads::Ad& banner = sdk.CreateBanner(kTestBannerUnit, 320, 50, ads::BannerPosition::Top);
     banner.Load(ads::AdRequest{});
   }
-  ads::AdSdk* sdk = nullptr;  // set by the scene builder
 };
 
 }  // namespace zoki

@@ -42,7 +42,7 @@ int RunAutoplay(const Options& o, const std::string& argv0) {
     }
     if (!runtime.prefs.Save()) std::fputs("zoki: the chosen difficulty and tempo could not be saved; playing them anyway\n", stderr);
   }
-  if (!runtime.LoadGame()) {
+  if (!runtime.LoadScene(kGameSceneName)) {
     std::fputs("zoki: the game scene could not be loaded\n", stderr);
     return 2;
   }

@@ -40,14 +40,36 @@ bool ParseFloat(const std::string& s, double& out) {
 
 }  // namespace
 
-HeadlessDriver::HeadlessDriver(Runtime& runtime, std::FILE* out) : rt_(runtime), out_(out) {
-  rt_.services.onCue = [this](std::int32_t cue, float volume) {
-    const double t = rt_.engine.activeScene() ? rt_.engine.time.time : 0.0;
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "cue %d t=%.6f vol=%.3f", cue, t, static_cast<double>(volume));
-    Emit(buf);
+HeadlessDriver::HeadlessDriver(Runtime& runtime, std::FILE* out)
+    : rt_(runtime),
+      out_(out),
+      audio_(*runtime.services().audio,
+             [this](int cue, float volume) {
+               const double t = rt_.engine.activeScene() ? rt_.engine.time.time : 0.0;
+               char buf[96];
+               std::snprintf(buf, sizeof buf, "cue %d t=%.6f vol=%.3f", cue, t, static_cast<double>(volume));
+               Emit(buf);
+             }),
+      urls_([this](const std::string& url) { Emit("open " + url); }) {
+  Services services = rt_.services();
+  services.audio = &audio_;
+  services.urls = &urls_;
+  rt_.SetServices(services);
+}
+
+const std::vector<HeadlessDriver::Command>& HeadlessDriver::Commands() {
+  // The command list, written once. Those that do not need the scene may stand before it loads.
+  static const std::vector<Command> commands = {
+      {"pref", false, &HeadlessDriver::Pref},      {"seed", false, &HeadlessDriver::Seed},
+      {"draw", false, &HeadlessDriver::Draw},      {"ads", false, &HeadlessDriver::Ads},
+      {"scene", false, &HeadlessDriver::SceneCommand},
+      {"frame", true, &HeadlessDriver::Frame},     {"key", true, &HeadlessDriver::Key},
+      {"click", true, &HeadlessDriver::Click},     {"call", true, &HeadlessDriver::Call},
+      {"print", true, &HeadlessDriver::Print},     {"expect", true, &HeadlessDriver::Expect},
+      {"slide", true, &HeadlessDriver::Slide},     {"shot", true, &HeadlessDriver::Shot},
+      {"adclose", true, &HeadlessDriver::AdClose}, {"adwatch", true, &HeadlessDriver::AdWatch},
   };
-  rt_.engine.openUrl = [this](const std::string& url) { Emit("open " + url); };
+  return commands;
 }
 
 void HeadlessDriver::Emit(const std::string& line) {
@@ -65,7 +87,7 @@ bool HeadlessDriver::Fail(int number, const std::string& message, int status) {
 bool HeadlessDriver::EnsureLoaded() {
   if (loaded_) return true;
   loaded_ = true;
-  return rt_.LoadGame();
+  return rt_.LoadScene(kGameSceneName);
 }
 
 bool HeadlessDriver::CheckDraws(int number) {
@@ -90,184 +112,222 @@ int HeadlessDriver::Run(std::istream& script, const std::string& scriptName) {
   return expectFailed_ ? 1 : 0;
 }
 
-bool HeadlessDriver::RunLine(const std::string& line, int number) {
-  const std::vector<std::string> w = Words(line);
-  if (w.empty() || w[0][0] == '#') return true;
-  const std::string& cmd = w[0];
-  Engine& e = rt_.engine;
-
-  if (cmd == "pref") {
-    if (w.size() != 4 || (w[2] != "int" && w[2] != "float")) return Fail(number, "usage: pref KEY int|float VALUE", 2);
-    if (loaded_) return Fail(number, "pref must come before the scene loads (before any other command but draw and seed)", 2);
-    if (!PrefStore::IsValidKey(w[1])) return Fail(number, "\"" + w[1] + "\" is not a valid preference key", 2);
-    if (w[2] == "int") {
-      long long v = 0;
-      if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX) return Fail(number, "\"" + w[3] + "\" is not a 32-bit integer", 2);
-      rt_.prefs.SetInt(w[1], static_cast<std::int32_t>(v));
-    } else {
-      double v = 0;
-      if (!ParseFloat(w[3], v)) return Fail(number, "\"" + w[3] + "\" is not a number", 2);
-      rt_.prefs.SetFloat(w[1], static_cast<float>(v));
-    }
-    if (!rt_.prefs.Save()) return Fail(number, "the preference store could not be saved", 2);
-    return true;
-  }
-  if (cmd == "seed") {
-    long long v = 0;
-    if (w.size() != 2 || !ParseInt(w[1], v) || v < 0) return Fail(number, "usage: seed N (a whole number, 0 or more)", 2);
-    e.random.Seed(static_cast<std::uint64_t>(v));
-    return true;
-  }
-  if (cmd == "draw") {
-    if (w.size() < 2) return Fail(number, "usage: draw V [V …]", 2);
-    std::vector<std::int32_t> values;
-    for (std::size_t i = 1; i < w.size(); ++i) {
-      long long v = 0;
-      if (!ParseInt(w[i], v) || v < INT32_MIN || v > INT32_MAX) return Fail(number, "\"" + w[i] + "\" is not a whole number", 2);
-      values.push_back(static_cast<std::int32_t>(v));
-    }
-    e.random.Force(values);
-    return true;
-  }
-
-  if (cmd == "ads") {
-    // How the test advert provider answers from now on; allowed before the scene loads.
-    double seconds = 0;
-    if (w.size() == 2 && w[1] == "ready") {
-      rt_.ads.SetFill(ads::Fill::Ready);
-    } else if (w.size() == 2 && w[1] == "never") {
-      rt_.ads.SetFill(ads::Fill::Never);
-    } else if (w.size() == 2 && w[1] == "fail") {
-      rt_.ads.SetFill(ads::Fill::Fail);
-    } else if (w.size() == 3 && w[1] == "slow" && ParseFloat(w[2], seconds) && seconds >= 0 && seconds <= 3600) {
-      rt_.ads.SetFill(ads::Fill::Slow, seconds);
-    } else {
-      return Fail(number, "usage: ads ready|slow S|never|fail", 2);
-    }
-    return true;
-  }
-
-  // Every other command needs the scene.
-  if (cmd != "frame" && cmd != "key" && cmd != "click" && cmd != "call" && cmd != "print" && cmd != "expect" &&
-      cmd != "slide" && cmd != "shot" && cmd != "adclose" && cmd != "adwatch") {
-    return Fail(number, "unknown command \"" + cmd + "\"", 2);
-  }
-  if (!EnsureLoaded()) return Fail(number, "the game scene could not be loaded", 2);
-  if (!CheckDraws(number)) return false;
-
-  if (cmd == "frame") {
-    double dt = 0;
-    long long n = 1;
-    if (w.size() < 2 || w.size() > 3 || !ParseFloat(w[1], dt) || dt < 0 || dt > 60 ||
-        (w.size() == 3 && (!ParseInt(w[2], n) || n < 0 || n > 100000000))) {
-      return Fail(number, "usage: frame DT [N] (DT seconds from 0 to 60, N frames)", 2);
-    }
-    for (long long i = 0; i < n; ++i) {
-      rt_.Frame(static_cast<float>(dt));
+bool HeadlessDriver::RunLine(const std::string& text, int number) {
+  const std::vector<std::string> words = Words(text);
+  if (words.empty() || words[0][0] == '#') return true;
+  const Line line{text, words, number};
+  for (const Command& c : Commands()) {
+    if (words[0] != c.name) continue;
+    if (c.needsScene) {
+      if (!EnsureLoaded()) return Fail(number, "the game scene could not be loaded", 2);
       if (!CheckDraws(number)) return false;
     }
-    return true;
+    return (this->*c.handler)(line);
   }
-  if (cmd == "key") {
-    static const std::pair<const char*, Key> keys[] = {{"up", Key::Up}, {"down", Key::Down}, {"left", Key::Left}, {"right", Key::Right}};
-    if (w.size() != 2) return Fail(number, "usage: key up|down|left|right", 2);
+  return Fail(number, "unknown command \"" + words[0] + "\"", 2);
+}
+
+bool HeadlessDriver::Pref(const Line& l) {
+  const auto& w = l.words;
+  const int number = l.number;
+  if (w.size() != 4 || (w[2] != "int" && w[2] != "float")) return Fail(number, "usage: pref KEY int|float VALUE", 2);
+  if (loaded_) return Fail(number, "pref must come before the scene loads (before any other command but draw and seed)", 2);
+  if (!PrefStore::IsValidKey(w[1])) return Fail(number, "\"" + w[1] + "\" is not a valid preference key", 2);
+  PrefStore& prefs = *rt_.services().prefs;
+  if (w[2] == "int") {
+    long long v = 0;
+    if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX) return Fail(number, "\"" + w[3] + "\" is not a 32-bit integer", 2);
+    prefs.SetInt(w[1], static_cast<std::int32_t>(v));
+  } else {
+    double v = 0;
+    if (!ParseFloat(w[3], v)) return Fail(number, "\"" + w[3] + "\" is not a number", 2);
+    prefs.SetFloat(w[1], static_cast<float>(v));
+  }
+  if (!prefs.Save()) return Fail(number, "the preference store could not be saved", 2);
+  return true;
+}
+
+bool HeadlessDriver::Seed(const Line& l) {
+  long long v = 0;
+  if (l.words.size() != 2 || !ParseInt(l.words[1], v) || v < 0) return Fail(l.number, "usage: seed N (a whole number, 0 or more)", 2);
+  rt_.engine.random.Seed(static_cast<std::uint64_t>(v));
+  return true;
+}
+
+bool HeadlessDriver::Draw(const Line& l) {
+  const auto& w = l.words;
+  if (w.size() < 2) return Fail(l.number, "usage: draw V [V …]", 2);
+  std::vector<std::int32_t> values;
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    long long v = 0;
+    if (!ParseInt(w[i], v) || v < INT32_MIN || v > INT32_MAX) return Fail(l.number, "\"" + w[i] + "\" is not a whole number", 2);
+    values.push_back(static_cast<std::int32_t>(v));
+  }
+  rt_.engine.random.Force(values);
+  return true;
+}
+
+bool HeadlessDriver::Ads(const Line& l) {
+  // How the test advert provider answers from now on; allowed before the scene loads.
+  const auto& w = l.words;
+  double seconds = 0;
+  if (w.size() == 2 && w[1] == "ready") {
+    rt_.ads.SetFill(ads::Fill::Ready);
+  } else if (w.size() == 2 && w[1] == "never") {
+    rt_.ads.SetFill(ads::Fill::Never);
+  } else if (w.size() == 2 && w[1] == "fail") {
+    rt_.ads.SetFill(ads::Fill::Fail);
+  } else if (w.size() == 3 && w[1] == "slow" && ParseFloat(w[2], seconds) && seconds >= 0 && seconds <= 3600) {
+    rt_.ads.SetFill(ads::Fill::Slow, seconds);
+  } else {
+    return Fail(l.number, "usage: ads ready|slow S|never|fail", 2);
+  }
+  return true;
+}
+
+bool HeadlessDriver::SceneCommand(const Line& l) {
+  if (l.words.size() != 2) return Fail(l.number, "usage: scene NAME", 2);
+  const std::string& name = l.words[1];
+  if (!rt_.engine.HasScene(name)) return Fail(l.number, "no scene named \"" + name + "\"", 2);
+  loaded_ = true;
+  if (!rt_.LoadScene(name)) return Fail(l.number, "the scene \"" + name + "\" could not be loaded", 2);
+  return CheckDraws(l.number);
+}
+
+bool HeadlessDriver::Frame(const Line& l) {
+  const auto& w = l.words;
+  double dt = 0;
+  long long n = 1;
+  if (w.size() < 2 || w.size() > 3 || !ParseFloat(w[1], dt) || dt < 0 || dt > 60 ||
+      (w.size() == 3 && (!ParseInt(w[2], n) || n < 0 || n > 100000000))) {
+    return Fail(l.number, "usage: frame DT [N] (DT seconds from 0 to 60, N frames)", 2);
+  }
+  for (long long i = 0; i < n; ++i) {
+    rt_.Frame(static_cast<float>(dt));
+    if (!CheckDraws(l.number)) return false;
+  }
+  return true;
+}
+
+bool HeadlessDriver::Key(const Line& l) {
+  static const std::pair<const char*, zoki::Key> keys[] = {
+      {"up", zoki::Key::Up}, {"down", zoki::Key::Down}, {"left", zoki::Key::Left}, {"right", zoki::Key::Right}};
+  if (l.words.size() == 2) {
     for (const auto& [name, key] : keys) {
-      if (w[1] == name) {
-        e.input.QueueKey(key, true);
-        e.input.QueueKey(key, false);
+      if (l.words[1] == name) {
+        rt_.engine.input.QueueKey(key, true);
+        rt_.engine.input.QueueKey(key, false);
         return true;
       }
     }
-    return Fail(number, "usage: key up|down|left|right", 2);
   }
-  if (cmd == "click") {
-    if (w.size() != 2) return Fail(number, "usage: click NAME", 2);
-    Scene* scene = e.activeScene();
-    GameObject* o = scene->Find(w[1]);
-    if (!o) return Fail(number, "no scene object named \"" + w[1] + "\"", 2);
-    Vec2 world{o->position().x, o->position().y};
-    if (auto* col = o->GetComponent<Collider2D>()) {
-      const Rect r = col->WorldRect();
-      world = {r.cx, r.cy};
-    } else if (auto* img = o->GetComponent<Image>()) {
-      const Rect r = img->WorldRect();
-      world = {r.cx, r.cy};
-    }
-    if (!scene->mainCamera) return Fail(number, "the scene has no camera", 2);
-    const Vec2 screen = scene->mainCamera->WorldToScreen(world, e.screenWidth, e.screenHeight);
-    e.input.QueuePointer(screen, true);
-    e.input.QueuePointer(screen, false);
-    return true;
+  return Fail(l.number, "usage: key up|down|left|right", 2);
+}
+
+bool HeadlessDriver::Click(const Line& l) {
+  if (l.words.size() != 2) return Fail(l.number, "usage: click NAME", 2);
+  Engine& e = rt_.engine;
+  Scene* scene = e.activeScene();
+  GameObject* o = scene->Find(l.words[1]);
+  if (!o) return Fail(l.number, "no scene object named \"" + l.words[1] + "\"", 2);
+  Vec2 world{o->position().x, o->position().y};
+  if (auto* col = o->GetComponent<Collider2D>()) {
+    const Rect r = col->WorldRect();
+    world = {r.cx, r.cy};
+  } else if (auto* img = o->GetComponent<Image>()) {
+    const Rect r = img->WorldRect();
+    world = {r.cx, r.cy};
   }
-  if (cmd == "call") {
-    if (w.size() != 2) return Fail(number, "usage: call NAME or call OBJECT.NAME", 2);
-    Scene* scene = e.activeScene();
-    std::string target = "GameManager";
-    std::string op = w[1];
-    if (const std::size_t dot = w[1].rfind('.'); dot != std::string::npos) {
-      target = w[1].substr(0, dot);
-      op = w[1].substr(dot + 1);
+  if (!scene->mainCamera) return Fail(l.number, "the scene has no camera", 2);
+  const Vec2 screen = scene->mainCamera->WorldToScreen(world, e.screenWidth, e.screenHeight);
+  e.input.QueuePointer(screen, true);
+  e.input.QueuePointer(screen, false);
+  return true;
+}
+
+bool HeadlessDriver::Call(const Line& l) {
+  const auto& w = l.words;
+  if (w.size() != 2) return Fail(l.number, "usage: call NAME or call OBJECT.NAME", 2);
+  Scene* scene = rt_.engine.activeScene();
+  std::string target = "GameManager";
+  std::string op = w[1];
+  if (const std::size_t dot = w[1].rfind('.'); dot != std::string::npos) {
+    target = w[1].substr(0, dot);
+    op = w[1].substr(dot + 1);
+  }
+  std::function<void()> call;
+  auto tryObject = [&](GameObject* o) {
+    if (!o) return;
+    for (const auto& c : o->components()) {
+      if (!call) call = FindOperation(*c, op);
     }
-    std::function<void()> call;
-    auto tryObject = [&](GameObject* o) {
-      if (!o) return;
-      for (const auto& c : o->components()) {
-        if (!call) call = FindOperation(*c, op);
-      }
-    };
-    if (w[1].find('.') == std::string::npos) {
-      if (GameObject* gm = scene->Find("GameManager"); gm && gm->GetComponent<GameManager>()) {
-        call = FindOperation(*gm->GetComponent<GameManager>(), op);
-      }
-    } else {
-      tryObject(scene->Find(target));
-      if (!call) {
-        for (GameObject* o : scene->objects()) {
-          if (Component* c = o->GetComponentByName(target)) {
-            call = FindOperation(*c, op);
-            if (call) break;
-          }
+  };
+  if (w[1].find('.') == std::string::npos) {
+    if (GameObject* gm = scene->Find("GameManager"); gm && gm->GetComponent<GameManager>()) {
+      call = FindOperation(*gm->GetComponent<GameManager>(), op);
+    }
+  } else {
+    tryObject(scene->Find(target));
+    if (!call) {
+      for (GameObject* o : scene->objects()) {
+        if (Component* c = o->GetComponentByName(target)) {
+          call = FindOperation(*c, op);
+          if (call) break;
         }
       }
     }
-    if (!call) return Fail(number, "no operation \"" + w[1] + "\"", 2);
-    call();
-    return CheckDraws(number);
   }
-  if (cmd == "shot") {
-    if (w.size() != 2) return Fail(number, "usage: shot FILE.png", 2);
-    if (!takeShot) return Fail(number, "this program takes no pictures", 2);
-    std::string error;
-    if (!takeShot(w[1], error)) return Fail(number, "shot " + w[1] + ": " + error, 2);
-    return true;
-  }
-  if (cmd == "adclose" || cmd == "adwatch") {
-    if (w.size() != 1) return Fail(number, "usage: " + cmd, 2);
-    const bool done = cmd == "adclose" ? rt_.ads.CloseShown() : rt_.ads.WatchShownToEnd();
-    if (!done) return Fail(number, cmd == "adclose" ? "no advert is being shown" : "no rewarded advert is running", 2);
-    return true;
-  }
-  if (cmd == "slide") {
-    double v = 0;
-    if (w.size() != 3 || !ParseFloat(w[2], v)) return Fail(number, "usage: slide NAME VALUE", 2);
-    GameObject* o = e.activeScene()->Find(w[1]);
-    Slider* slider = o ? o->GetComponent<Slider>() : nullptr;
-    if (!slider) return Fail(number, "no slider on a scene object named \"" + w[1] + "\"", 2);
-    slider->SetValue(static_cast<float>(v));  // as a drag would: listeners hear it
-    return true;
-  }
-  if (cmd == "print") {
-    if (w.size() != 1) return Fail(number, "usage: print", 2);
-    Json state = StateJson(e);
-    AddAdverts(state, rt_.ads);
-    Emit("state " + state.dump());
-    return true;
-  }
+  if (!call) return Fail(l.number, "no operation \"" + w[1] + "\"", 2);
+  call();
+  return CheckDraws(l.number);
+}
+
+bool HeadlessDriver::Shot(const Line& l) {
+  if (l.words.size() != 2) return Fail(l.number, "usage: shot FILE.png", 2);
+  if (!takeShot) return Fail(l.number, "this program takes no pictures", 2);
+  std::string error;
+  if (!takeShot(l.words[1], error)) return Fail(l.number, "shot " + l.words[1] + ": " + error, 2);
+  return true;
+}
+
+bool HeadlessDriver::AdClose(const Line& l) {
+  if (l.words.size() != 1) return Fail(l.number, "usage: adclose", 2);
+  if (!rt_.ads.CloseShown()) return Fail(l.number, "no advert is being shown", 2);
+  return true;
+}
+
+bool HeadlessDriver::AdWatch(const Line& l) {
+  if (l.words.size() != 1) return Fail(l.number, "usage: adwatch", 2);
+  if (!rt_.ads.WatchShownToEnd()) return Fail(l.number, "no rewarded advert is running", 2);
+  return true;
+}
+
+bool HeadlessDriver::Slide(const Line& l) {
+  const auto& w = l.words;
+  double v = 0;
+  if (w.size() != 3 || !ParseFloat(w[2], v)) return Fail(l.number, "usage: slide NAME VALUE", 2);
+  GameObject* o = rt_.engine.activeScene()->Find(w[1]);
+  Slider* slider = o ? o->GetComponent<Slider>() : nullptr;
+  if (!slider) return Fail(l.number, "no slider on a scene object named \"" + w[1] + "\"", 2);
+  slider->SetValue(static_cast<float>(v));  // as a drag would: listeners hear it
+  return true;
+}
+
+bool HeadlessDriver::Print(const Line& l) {
+  if (l.words.size() != 1) return Fail(l.number, "usage: print", 2);
+  Json state = StateJson(rt_.engine);
+  AddAdverts(state, rt_.ads);
+  Emit("state " + state.dump());
+  return true;
+}
+
+bool HeadlessDriver::Expect(const Line& l) {
   // expect PATH VALUE
-  if (w.size() < 3) return Fail(number, "usage: expect PATH VALUE", 2);
-  const std::size_t valueStart = line.find(w[2], line.find(w[1]) + w[1].size());
-  const std::string valueText = line.substr(valueStart);
-  Json state = StateJson(e);
+  const auto& w = l.words;
+  if (w.size() < 3) return Fail(l.number, "usage: expect PATH VALUE", 2);
+  const std::size_t valueStart = l.text.find(w[2], l.text.find(w[1]) + w[1].size());
+  const std::string valueText = l.text.substr(valueStart);
+  Json state = StateJson(rt_.engine);
   AddAdverts(state, rt_.ads);
   const Json* got = FindPath(state, w[1]);
   Json want = Json::parse(valueText, nullptr, /*allow_exceptions=*/false);
@@ -283,7 +343,7 @@ bool HeadlessDriver::RunLine(const std::string& line, int number) {
     }
   }
   if (!ok) {
-    LogError("line " + std::to_string(number) + ": expect " + w[1] + ": expected " + want.dump() + ", got " +
+    LogError("line " + std::to_string(l.number) + ": expect " + w[1] + ": expected " + want.dump() + ", got " +
              (got ? got->dump() : std::string("nothing at that path")));
     expectFailed_ = true;
     status_ = 1;

@@ -7,14 +7,19 @@
 #include <functional>
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "app/runtime.hpp"
+#include "platform/audio/audio_system.hpp"
+#include "platform/web/open_url.hpp"
 
 namespace zoki {
 
 class HeadlessDriver {
  public:
-  /// Output lines go to `out`, flushed after each line.
+  /// Output lines go to `out`, flushed after each line. The driver puts its own audio (which
+  /// prints every cue) and address opener (which prints every address) into the runtime's
+  /// services; it must outlive the runtime's scenes.
   HeadlessDriver(Runtime& runtime, std::FILE* out);
 
   /// Runs a whole script. Exit status: 0 at its end, 1 when an `expect` failed, 2 for a bad line.
@@ -27,7 +32,39 @@ class HeadlessDriver {
   /// command fails.
   std::function<bool(const std::string& path, std::string& error)> takeShot;
 
+  /// One script line, split into words.
+  struct Line {
+    const std::string& text;
+    const std::vector<std::string>& words;
+    int number;
+  };
+
  private:
+  using Handler = bool (HeadlessDriver::*)(const Line&);
+  struct Command {
+    const char* name;
+    /// Whether it needs the scene: the first such command loads "Game".
+    bool needsScene;
+    Handler handler;
+  };
+  static const std::vector<Command>& Commands();
+
+  bool Pref(const Line& l);
+  bool Seed(const Line& l);
+  bool Draw(const Line& l);
+  bool Ads(const Line& l);
+  bool SceneCommand(const Line& l);
+  bool Frame(const Line& l);
+  bool Key(const Line& l);
+  bool Click(const Line& l);
+  bool Call(const Line& l);
+  bool Shot(const Line& l);
+  bool AdClose(const Line& l);
+  bool AdWatch(const Line& l);
+  bool Slide(const Line& l);
+  bool Print(const Line& l);
+  bool Expect(const Line& l);
+
   bool EnsureLoaded();
   bool Fail(int number, const std::string& message, int status);
   void Emit(const std::string& line);
@@ -35,6 +72,8 @@ class HeadlessDriver {
 
   Runtime& rt_;
   std::FILE* out_;
+  audio::ObservedAudio audio_;
+  web::UrlOpenerFunction urls_;
   bool loaded_ = false;
   int status_ = 0;
   bool expectFailed_ = false;

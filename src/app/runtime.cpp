@@ -6,10 +6,17 @@
 #include <cstring>
 #include <filesystem>
 
+#include <algorithm>
+#include <thread>
+
 #include "app/settings.hpp"
 #include "platform/log.hpp"
 #include "platform/audio/null_device.hpp"
 #include "platform/audio/wav_file_device.hpp"
+#include "scenes/scenes.hpp"
+#ifndef __EMSCRIPTEN__
+#include "platform/curl/curl_http_client.hpp"
+#endif
 
 namespace zoki {
 
@@ -17,8 +24,21 @@ namespace {
 constexpr std::int64_t kLatencyFrames = 2400;  // 50 ms at 48 kHz
 
 std::unique_ptr<TaskRunner> MakeTasks(bool threaded) {
-  if (threaded) return std::make_unique<ThreadTaskRunner>();
-  return std::make_unique<InlineTaskRunner>();
+  if (!threaded) return std::make_unique<InlineTaskRunner>();
+  // A few workers, so the pictures of the first frame decode side by side while the bank loads.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::make_unique<ThreadTaskRunner>(std::clamp(cores - 1u, 1u, 3u));
+}
+std::unique_ptr<http::HttpClient> MakeHttp(TaskRunner& tasks) {
+#ifdef __EMSCRIPTEN__
+  return std::make_unique<http::NullHttpClient>(tasks);
+#else
+  return std::make_unique<http::CurlHttpClient>(tasks);
+#endif
+}
+PrefStore MakePrefs(const RuntimeConfig& config) {
+  if (config.prefsStorage) return PrefStore(config.prefsStorage());
+  return PrefStore(Runtime::PrefsPath(config.dataDir));
 }
 }  // namespace
 
@@ -53,16 +73,22 @@ const std::string& ScratchDataDir::Make() {
 std::string Runtime::PrefsPath(const std::string& dataDir) { return dataDir + "/prefs.txt"; }
 
 Runtime::Runtime(const RuntimeConfig& config)
-    : prefs(PrefsPath(config.dataDir)),
+    : settings(config.settings),
+      prefs(MakePrefs(config)),
       tasks(MakeTasks(config.threadedTasks)),
       audio(*tasks, mixer),
-      se(audio),
-      ads(ads::ProviderConfig{config.settings.adsEnabled, config.settings.adDelay, config.settings.adCountdown}),
-      adPresenter(engine, ads) {
+      ads(ads::ProviderConfig{config.settings.adsEnabled, config.settings.adDelay, config.settings.adCountdown}, *tasks),
+      adPresenter(engine, ads),
+      http(MakeHttp(*tasks)) {
   prefs.Load();
-  engine.prefs = &prefs;
-  engine.tasks = tasks.get();
-  engine.audio = &audio;
+  Services services;
+  services.tasks = tasks.get();
+  services.prefs = &prefs;
+  services.audio = &audio;
+  services.ads = &ads;
+  services.urls = config.openUrls ? static_cast<web::UrlOpener*>(&systemUrls) : &noUrls;
+  services.http = http.get();
+  engine.SetServices(services);
   if (config.seed) engine.random.Seed(*config.seed);
 
   // One fixed latency between the clock and the sound: room for cues that belong to a step the
@@ -75,14 +101,11 @@ Runtime::Runtime(const RuntimeConfig& config)
   } else {
     device = std::make_unique<audio::NullDevice>(mixer);
   }
+  audio.SetStepTiming(config.stepTiming);
   engine.onClock = [this](double t) { audio.SetClock(t); };
 
   ads.SetPresenter(&adPresenter);
-  services.se = &se;
-  services.ads = &ads;
-  services.settings = config.settings;
-  services.stepTiming = config.stepTiming;
-  RegisterGameScene(engine, services);
+  RegisterScenes(engine, settings);
 }
 
 Runtime::~Runtime() {
@@ -91,11 +114,11 @@ Runtime::~Runtime() {
   engine.UnloadScene();
 }
 
-bool Runtime::LoadGame() { return engine.LoadSceneNow(kGameSceneName); }
+bool Runtime::LoadScene(std::string_view name) { return engine.LoadSceneNow(name); }
 
 void Runtime::Frame(float dt) {
   // The advert provider catches up with this frame's clock first; what it hands over to the
-  // frame thread runs before the frame's own steps.
+  // frame thread comes in with the frame's task replies, before the frame's own steps.
   ads.Tick(engine.time.programTime + static_cast<double>(dt));
   engine.RunFrame(dt);
   device->RenderUntil(engine.time.programTime);

@@ -1,9 +1,11 @@
-// Everything a running game needs under the engine, put together once: the preference store,
-// the background task runner, the sound system with its output, and the game scene's services.
-// The headless driver and the window program both stand on it.
+// Everything a running game needs under the engine, put together once: the services record (the
+// background task runner, the preference store, the sound system with its output, the advert
+// SDK, the address opener, web requests) and every scene, registered by name. The headless driver
+// and the window program both stand on it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +16,12 @@
 #include "platform/audio/audio_device.hpp"
 #include "platform/audio/audio_engine.hpp"
 #include "platform/audio/mixer.hpp"
-#include "platform/audio/sound_source.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/services/services.hpp"
+#include "platform/storage/pref_store.hpp"
 #include "platform/tasks.hpp"
+#include "platform/web/http.hpp"
+#include "platform/web/open_url.hpp"
 #include "scenes/game_scene.hpp"
 
 namespace zoki {
@@ -28,9 +32,12 @@ struct RuntimeConfig {
   std::string bankOverride;       // --bank FILE
   std::string audioOut;           // render the sound into this WAV file (headless)
   std::optional<std::uint64_t> seed;
-  bool threadedTasks = false;     // background work on a thread (window) or inline (headless, exact)
+  bool threadedTasks = false;     // background work on threads (window) or inline (headless, exact)
+  bool openUrls = false;          // addresses go to the system's browser (window); else nowhere
   GameSettings settings;          // the build's settings, loaded from the settings file
   bool stepTiming = true;         // step cues on their step's own time
+  /// Where the saved progress lives when not in the data folder's file (the browser's storage).
+  std::function<std::unique_ptr<TextStorage>()> prefsStorage;
 };
 
 /// The runtime's configuration from the command line: folders, bank, sound output, seed, and the
@@ -59,8 +66,9 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  /// Loads the game scene now (constructors, then start-ups).
-  bool LoadGame();
+  /// Loads the named scene now (constructors, then start-ups); false (logged) for a name no scene
+  /// has.
+  bool LoadScene(std::string_view name);
   /// One frame of dt seconds; offline sound output follows the clock.
   void Frame(float dt);
   /// Renders the sound up to the clock and closes the output.
@@ -69,16 +77,25 @@ class Runtime {
   /// The file the preference store lives in, inside the data folder.
   static std::string PrefsPath(const std::string& dataDir);
 
+  /// The services record the engine and every scene use.
+  const Services& services() const { return engine.services(); }
+  /// Puts in another record (the headless driver's printing audio and address opener); before a
+  /// scene loads, and what it points at must outlive the runtime's scenes.
+  void SetServices(const Services& services) { engine.SetServices(services); }
+
   Engine engine;
+  GameSettings settings;
   PrefStore prefs;
   std::unique_ptr<TaskRunner> tasks;
   audio::Mixer mixer;
   audio::AudioEngine audio;
-  audio::SoundSource se;
   std::unique_ptr<audio::AudioDevice> device;
   ads::AdSdk ads;
   ads::ScenePresenter adPresenter;
-  GameSceneServices services;
+  web::SystemUrlOpener systemUrls;
+  web::NullUrlOpener noUrls;
+  /// Web requests: libcurl on the desktop and headless, a null client where there is none.
+  std::unique_ptr<http::HttpClient> http;
 
  private:
   bool finished_ = false;

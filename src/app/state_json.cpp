@@ -5,7 +5,7 @@
 
 #include "board/enemy.hpp"
 #include "game/game_manager.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
 
 namespace zoki {
 
@@ -37,6 +37,7 @@ Json StateJson(const Engine& engine) {
   state["time"] = engine.time.time;
   state["frame"] = engine.time.frameCount;
   const Scene* scene = engine.activeScene();
+  state["scene"] = scene ? Json(scene->name()) : Json(nullptr);
 
   Json gmJson = Json::object();
   if (scene) {
@@ -50,8 +51,8 @@ Json StateJson(const Engine& engine) {
   state["GameManager"] = std::move(gmJson);
 
   Json prefs = Json::object();
-  if (engine.prefs) {
-    for (const auto& [key, entry] : engine.prefs->Entries()) {
+  if (const PrefStore* store = engine.services().prefs) {
+    for (const auto& [key, entry] : store->Entries()) {
       if (entry.type == PrefStore::Type::Int) {
         prefs[key] = entry.i;
       } else {

@@ -10,7 +10,7 @@ namespace zoki {
 
 using Json = nlohmann::ordered_json;
 
-/// "time", "frame", "GameManager" (every integer, float and integer-array field), "prefs",
+/// "time", "frame", "scene" (the active scene's name), "GameManager" (every integer, float and integer-array field), "prefs",
 /// "objects" (every named scene object) and "walkers".
 Json StateJson(const Engine& engine);
 

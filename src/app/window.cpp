@@ -1,7 +1,5 @@
 #include "app/window.hpp"
 
-#include "platform/web/open_url.hpp"
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -9,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "app/run_loop.hpp"
 #include "app/runtime.hpp"
 #include "platform/log.hpp"
 #include "platform/sdl/desktop_window.hpp"
@@ -25,9 +25,6 @@ namespace {
 
 // Taken before main() runs, for the start-up figure.
 const auto kProgramStart = std::chrono::steady_clock::now();
-
-// One stalled frame (a debugger, a dragged window) counts as one long frame, not a burst.
-constexpr double kMaxFrameSeconds = 0.25;
 
 bool HaveDisplay(std::string& why) {
   auto set = [](const char* name) {
@@ -75,6 +72,55 @@ void Report(const Timing& t) {
                t.firstPresentMs, t.firstPresentUnixNs, t.frameMs.size(), static_cast<double>(median),
                usage.ru_maxrss);
 }
+
+// The window under the run loop: events in, the picture out, and the loop's pace. Renderers may
+// claim vsync and return at once (SDL's software one does); a present that came back well before
+// the refresh period is over is made to wait out the rest, whatever it claims, so the loop does
+// not spin.
+class WindowHost final : public RunLoop::Host {
+ public:
+  WindowHost(sdl::DesktopWindow& window, Timing& timing) : window_(window), timing_(timing) {}
+
+  /// The counter reading at which this turn began (the frame's time was measured then).
+  void BeginTurn(std::uint64_t counter) { turnStart_ = counter; }
+
+  bool Pump(Engine& engine) override { return window_.Pump(engine); }
+
+  void Present() override {
+    const std::uint64_t drawn = sdl::DesktopWindow::Counter();
+    window_.Present();
+    Pace();
+    if (!timing_.report) return;
+    if (timing_.firstPresentMs < 0.0) {
+      timing_.firstPresentMs = MsSinceStart();
+      timing_.firstPresentUnixNs =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+    }
+    timing_.frameMs.push_back(static_cast<float>(sdl::DesktopWindow::CounterSeconds(turnStart_, drawn) * 1000.0));
+  }
+
+ private:
+  void Pace() {
+    const std::uint64_t now = sdl::DesktopWindow::Counter();
+    if (lastPresent_ == 0) {
+      lastPresent_ = now;
+      return;
+    }
+    const double period = window_.refreshSeconds();
+    const double spent = sdl::DesktopWindow::CounterSeconds(lastPresent_, now);
+    if (spent < period * 0.9) {
+      const auto ms = static_cast<std::uint32_t>((period - spent) * 1000.0);
+      if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    lastPresent_ = sdl::DesktopWindow::Counter();
+  }
+
+  sdl::DesktopWindow& window_;
+  Timing& timing_;
+  std::uint64_t turnStart_ = 0;
+  std::uint64_t lastPresent_ = 0;
+};
 
 }  // namespace
 
@@ -129,6 +175,7 @@ int RunWindow(const Options& options, const std::string& argv0) {
   RuntimeConfig config = ConfigFromOptions(options, argv0);
   config.audioOut.clear();  // the sound goes to the speakers
   config.threadedTasks = true;
+  config.openUrls = true;  // the system's opener, with the address as one argument, never a shell
   Runtime runtime(config);
 
   sdl::SdlAudioDevice* sound = nullptr;
@@ -145,37 +192,30 @@ int RunWindow(const Options& options, const std::string& argv0) {
   if (!sound) LogInfo("no sound output (" + error + "); playing silently");
   timing.Phase("audio");
 
-  sdl::SceneRenderer renderer(window->renderer(), {config.assetDir, ""});
+  // The renderer prepares its font and pictures as tasks, side by side with the sound bank.
+  sdl::SceneRenderer renderer(window->renderer(), {config.assetDir, ""}, runtime.tasks.get());
   Engine& engine = runtime.engine;
   window->ApplySize(engine);  // before the scene loads: the camera fits itself to the screen then
   engine.draw = [&](Scene& scene) { renderer.Draw(scene, engine.screenWidth, engine.screenHeight); };
-  // The system's opener with the address as one argument, never a shell; only web addresses.
-  engine.openUrl = [](const std::string& url) { web::OpenInBrowser(url); };
   timing.Phase("renderer");
-  if (!runtime.LoadGame()) return 1;
+  if (!runtime.LoadScene(kGameSceneName)) return 1;
+  renderer.Prepare(*engine.activeScene(), engine.screenWidth, engine.screenHeight);
   timing.Phase("scene");
 
+  WindowHost host(*window, timing);
+  RunLoop loop(runtime, host, [&renderer] { return !renderer.Preparing(); });
   const std::uint64_t start = sdl::DesktopWindow::Counter();
-  std::uint64_t last = start;
-  while (window->Pump(engine)) {
+  for (;;) {
     const std::uint64_t now = sdl::DesktopWindow::Counter();
-    const double dt = std::min(sdl::DesktopWindow::CounterSeconds(last, now), kMaxFrameSeconds);
-    last = now;
     if (sound) sound->SetFrameStamp(now);
-    runtime.Frame(static_cast<float>(dt));
-    const std::uint64_t done = sdl::DesktopWindow::Counter();
-    window->Present();
-    if (timing.report) {
-      if (timing.firstPresentMs < 0.0) {
-        timing.firstPresentMs = MsSinceStart();
-        timing.firstPresentUnixNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())
-                                        .count();
-      }
-      timing.frameMs.push_back(static_cast<float>(sdl::DesktopWindow::CounterSeconds(now, done) * 1000.0));
-    }
-    if (options.quitAfter > 0.0 && sdl::DesktopWindow::CounterSeconds(start, sdl::DesktopWindow::Counter()) >=
-                                       options.quitAfter) {
+    host.BeginTurn(now);
+    const long before = loop.frames();
+    if (!loop.Frame(sdl::DesktopWindow::CounterSeconds(start, now))) break;
+    // Still preparing the first frame: no present paced this turn.
+    if (loop.frames() == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The first frame is always shown, however short the time asked for.
+    if (options.quitAfter > 0.0 && loop.frames() > 0 &&
+        sdl::DesktopWindow::CounterSeconds(start, sdl::DesktopWindow::Counter()) >= options.quitAfter) {
       break;
     }
   }

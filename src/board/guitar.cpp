@@ -2,6 +2,7 @@
 
 #include "board/board.hpp"
 #include "game/game_manager.hpp"
+#include "sound/cues.hpp"
 #include "sound/sound_manager.hpp"
 
 namespace zoki {
@@ -30,7 +31,7 @@ void Guitar::Update() {
   gm->EnemyActive.assign(10, 0);
   gm->EnemyPositionActive.assign(5, 0);
   gm->GuitarGetBPM = static_cast<std::int32_t>(gm->BPM) + 20;
-  if (SoundManagerScript) SoundManagerScript->SEPlay(16);
+  if (SoundManagerScript) SoundManagerScript->SEPlay(cue::Pickup);
   if (MyImage) MyImage->color = Color32(255, 255, 255, 0);
   HitFlag = 1;
 }

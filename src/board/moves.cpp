@@ -4,25 +4,21 @@
 // entry zone dictate.
 #include "board/board.hpp"
 #include "game/game_manager.hpp"
+#include "sound/cues.hpp"
 #include "sound/sound_manager.hpp"
 
 namespace zoki {
 
-namespace {
-constexpr std::int32_t kVerticalCue = 25;
-constexpr std::int32_t kHorizontalCue = 26;
-}  // namespace
-
 void GameManager::UpPush() {
   if (ZokiPosition <= 8 || NowBeatFlag == 0) return;
-  SoundManagerScript->SEPlay(kVerticalCue);
+  SoundManagerScript->SEPlay(cue::VerticalMove);
   ZokiPosition -= 8;
   PlaceZoki();
 }
 
 void GameManager::DownPush() {
   if (ZokiPosition > 32 || NowBeatFlag == 0) return;
-  SoundManagerScript->SEPlay(kVerticalCue);
+  SoundManagerScript->SEPlay(cue::VerticalMove);
   ZokiPosition += 8;
   PlaceZoki();
 }
@@ -30,7 +26,7 @@ void GameManager::DownPush() {
 void GameManager::LeftPush() {
   const std::int32_t n = ZokiPosition;
   if (n == 8 || n == 16 || n == 24 || n == 32 || n == 40 || NowBeatFlag == 0) return;
-  SoundManagerScript->SEPlay(kHorizontalCue);
+  SoundManagerScript->SEPlay(cue::HorizontalMove);
   ZokiPosition += 1;
   PlaceZoki();
 }
@@ -39,7 +35,7 @@ void GameManager::RightPush() {
   const std::int32_t n = ZokiPosition;
   const std::int32_t d = Difficulty;
   if (n == d + 3 || n == d + 11 || n == d + 19 || n == d + 27 || n == d + 35 || NowBeatFlag == 0) return;
-  SoundManagerScript->SEPlay(kHorizontalCue);
+  SoundManagerScript->SEPlay(cue::HorizontalMove);
   ZokiPosition -= 1;
   PlaceZoki();
 }

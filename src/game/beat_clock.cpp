@@ -6,6 +6,7 @@
 
 #include "board/guitar.hpp"
 #include "game/game_manager.hpp"
+#include "sound/cues.hpp"
 #include "sound/sound_manager.hpp"
 
 namespace zoki {
@@ -13,10 +14,10 @@ namespace zoki {
 namespace {
 
 // Drum cues by the bar's variant (Score mod 4), for the four kinds of hit in a bar.
-constexpr std::int32_t kDrumA[4] = {7, 0, 4, 4};  // steps 0, 4, 8
-constexpr std::int32_t kDrumB[4] = {8, 1, 6, 6};  // steps 2, 6, 10
-constexpr std::int32_t kDrumC[4] = {7, 0, 4, 3};  // step 12
-constexpr std::int32_t kDrumD[4] = {8, 1, 6, 5};  // step 14
+constexpr std::int32_t kDrumA[4] = {cue::Kick0, cue::Kick1, cue::Kick23, cue::Kick23};       // steps 0, 4, 8
+constexpr std::int32_t kDrumB[4] = {cue::Snare0, cue::Snare1, cue::Snare23, cue::Snare23};   // steps 2, 6, 10
+constexpr std::int32_t kDrumC[4] = {cue::Kick0, cue::Kick1, cue::Kick23, cue::HighFill3};    // step 12
+constexpr std::int32_t kDrumD[4] = {cue::Snare0, cue::Snare1, cue::Snare23, cue::LowFill3};  // step 14
 
 constexpr float kTitleTick = 0.25f;
 
@@ -36,11 +37,11 @@ void GameManager::TitleRhythm(float dt) {
   // The remainder carries over, so a long frame ticks only once and the next tick comes sooner.
   TitleTime -= kTitleTick;
   if (TitleBassFlag == 1) {
-    SoundManagerScript->SEPlay(23);
+    SoundManagerScript->SEPlay(cue::Bass);
     TitleBassFlag = 0;
     TitleHatFlag = 1;
   } else if (TitleHatFlag == 1) {
-    SoundManagerScript->SEPlay(22);
+    SoundManagerScript->SEPlay(cue::Hat);
     TitleBassFlag = 1;
     TitleHatFlag = 0;
   }
@@ -91,7 +92,7 @@ void GameManager::BeatClock(float dt) {
         DrumCue('A');
         break;
       case 8:
-        if (BPM == 150.0f) SoundManagerScript->SEPlayOnStep(2, StepLateness());
+        if (BPM == 150.0f) SoundManagerScript->SEPlayOnStep(cue::MilestoneVoice, StepLateness());
         DrumCue('A');
         break;
       case 2:
@@ -119,7 +120,7 @@ void GameManager::BarStart() {
   // frame, counted from the frame that handled its first step.
   CurrentTime = 0.0f;
   BPM += 1.0f;
-  if (BPMText) BPMText->text = std::to_string(static_cast<std::int32_t>(BPM));
+  ShowTempo();
 }
 
 void GameManager::BarEnd() {
@@ -139,7 +140,7 @@ void GameManager::BarEnd() {
   if (BPM == 128.0f) SummonEnemy();
   if (BPM == 132.0f) SummonEnemy();
   if (BPM == 136.0f) SummonEnemy();
-  if (BPM == 150.0f) SoundManagerScript->SEPlay(15);
+  if (BPM == 150.0f) SoundManagerScript->SEPlay(cue::Milestone);
 }
 
 }  // namespace zoki

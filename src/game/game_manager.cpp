@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ads/interstitial_ad_test.hpp"
-#include "ads/reward_ad_test.hpp"
+#include "ads/interstitial_advert.hpp"
+#include "ads/rewarded_advert.hpp"
 #include "board/guitar.hpp"
 #include "sound/sound_manager.hpp"
 

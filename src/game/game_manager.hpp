@@ -143,6 +143,11 @@ class GameManager final : public Behaviour<GameManager> {
   float CurrentBeat = 0.0f;
   float TotalBeat = 0.0f;
   std::int32_t TotalBar = 0;
+  /// The beat clock's place in the bar, which every walker and move follows:
+  ///   0        stopped: no run under way, or the run is over (walkers and moves stand still);
+  ///   1        running, waiting for step 0 of the next bar;
+  ///   2 .. 16  step NowBeatFlag − 2 of the bar has been handled (2 right after step 0, 16 after
+  ///            step 14); handling step 15 ends the bar and sets it back to 1.
   std::int32_t NowBeatFlag = 0;
   std::int32_t Score = 120;
   std::int32_t HighScore = 0;
@@ -189,6 +194,17 @@ class GameManager final : public Behaviour<GameManager> {
   void RewardAsk();
   void RewardAskYes();
   void RewardAskNo();
+
+  // The steps the menus and the rewarded unlock share (not bound to buttons).
+  /// Chooses difficulty d as an accepted press does, without its cue: tints, board picture, the
+  /// figure on its start cell, "SavedDifficulty" stored, its own start tempo re-selected, its high
+  /// score shown, buttons redrawn.
+  void ApplyDifficulty(std::int32_t d);
+  /// Sets the start tempo (BPM, Score, tints, label) and, when `savedFor` is a difficulty, stores
+  /// it as that difficulty's start tempo; then redraws the buttons.
+  void ApplyTempo(std::int32_t tempo, std::int32_t savedFor);
+  /// Writes BPM into the tempo label: the one place that does, after every change of BPM.
+  void ShowTempo();
 
   // ---- Settings and credits. ----
   void SettingPushTrue();
@@ -240,13 +256,11 @@ class GameManager final : public Behaviour<GameManager> {
   void ApplyProgressionRules();
   void ApplyStoredHandLayout();
   void ShowArrowGroup(bool show);
-  void ShowResult(std::int32_t& highScore, const prefs::IntKey& key);
+  void ShowResult(std::int32_t difficulty);
   void ShowResultOfDifficulty();
   void ApplyHandLayout(std::int32_t layout);
-  void SelectDifficulty(std::int32_t d);
-  void SelectTempo(std::int32_t tempo);
-  void PushGuardedDifficulty(std::int32_t d, std::int32_t state, std::int32_t code);
-  void PushGuardedTempo(std::int32_t tempo, const std::int32_t (&states)[3], const std::int32_t (&codes)[3]);
+  void PushGuardedDifficulty(std::int32_t d);
+  void PushGuardedTempo(std::int32_t tempo);
   void OpenLink(const std::string& url);
   void PlayOneOf(std::initializer_list<std::int32_t> cues);
 

@@ -2,10 +2,12 @@
 // result with its high score, and the retry that reloads the scene.
 #include <string>
 
+#include "ads/interstitial_advert.hpp"
 #include "game/game_manager.hpp"
-#include "ads/interstitial_ad_test.hpp"
+#include "game/per_difficulty.hpp"
 #include "game/saved_progress.hpp"
 #include "platform/tween/tween.hpp"
+#include "sound/cues.hpp"
 #include "sound/sound_manager.hpp"
 
 namespace zoki {
@@ -23,7 +25,7 @@ void GameManager::TitleClick() {
   Show(SettingButton, false);
   Show(CreditButton, false);
   Show(PrivacyPolicyButton, false);
-  SoundManagerScript->SEPlay(14);
+  SoundManagerScript->SEPlay(cue::TitleVoice);
   StartRoutine(TitleCall());
 }
 
@@ -84,23 +86,22 @@ Routine GameManager::GameoverProcessIE() {
 }
 
 void GameManager::ShowResultOfDifficulty() {
-  if (Difficulty == 0) ShowResult_Easy();
-  if (Difficulty == 1) ShowResult_Normal();
-  if (Difficulty == 2) ShowResult_Hard();
+  if (IsDifficulty(Difficulty)) ShowResult(Difficulty);
 }
 
-void GameManager::ShowResult(std::int32_t& highScore, const prefs::IntKey& key) {
+void GameManager::ShowResult(std::int32_t difficulty) {
   // The result is the tempo of the bar in which the contact came: during a bar Score is one
   // less than BPM.
+  std::int32_t& highScore = kHighScores.Of(*this, difficulty);
   const std::int32_t v = Score + 1;
   if (highScore < v) highScore = v;
   if (HighScoreText) HighScoreText->text = HighScoreLabel(highScore);
-  prefs::Write(engine(), key, highScore);  // also when unchanged
+  prefs::Write(engine(), kHighScores.KeyOf(difficulty), highScore);  // also when unchanged
 }
 
-void GameManager::ShowResult_Easy() { ShowResult(HighScore_Easy, prefs::kHighScoreEasy); }
-void GameManager::ShowResult_Normal() { ShowResult(HighScore_Normal, prefs::kHighScoreNormal); }
-void GameManager::ShowResult_Hard() { ShowResult(HighScore_Hard, prefs::kHighScoreHard); }
+void GameManager::ShowResult_Easy() { ShowResult(0); }
+void GameManager::ShowResult_Normal() { ShowResult(1); }
+void GameManager::ShowResult_Hard() { ShowResult(2); }
 
 void GameManager::RetryButton() {
   RetryFlag = 1;
@@ -116,12 +117,7 @@ void GameManager::ScoreReset() {
 
 void GameManager::HighScoreMAX() {
   // Takes effect at the next start-up; fields and labels stay as they are.
-  Engine& e = engine();
-  if (!e.prefs) return;
-  e.prefs->SetInt(prefs::kHighScoreEasy.key, 999);
-  e.prefs->SetInt(prefs::kHighScoreNormal.key, 999);
-  e.prefs->SetInt(prefs::kHighScoreHard.key, 999);
-  e.prefs->Save();
+  prefs::Write(engine(), {{prefs::kHighScoreEasy, 999}, {prefs::kHighScoreNormal, 999}, {prefs::kHighScoreHard, 999}});
 }
 
 }  // namespace zoki

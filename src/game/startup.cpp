@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/game_manager.hpp"
+#include "game/per_difficulty.hpp"
 #include "game/saved_progress.hpp"
 #include "platform/log.hpp"
 
@@ -18,15 +19,9 @@ void GameManager::Start() {
   Engine& e = engine();
 
   // 1. Unlock states.
-  Lock140_Easy = prefs::Read(e, prefs::kLock140Easy);
-  Lock180_Easy = prefs::Read(e, prefs::kLock180Easy);
-  Lock140_Normal = prefs::Read(e, prefs::kLock140Normal);
-  Lock180_Normal = prefs::Read(e, prefs::kLock180Normal);
-  Lock140_Hard = prefs::Read(e, prefs::kLock140Hard);
-  Lock180_Hard = prefs::Read(e, prefs::kLock180Hard);
-  Lock_Easy = prefs::Read(e, prefs::kLockEasy);
-  Lock_Normal = prefs::Read(e, prefs::kLockNormal);
-  Lock_Hard = prefs::Read(e, prefs::kLockHard);
+  kLocks140.ReadAll(*this, e);
+  kLocks180.ReadAll(*this, e);
+  kDifficultyLocks.ReadAll(*this, e);
 
   // 2. Volume, difficulty, retry flag.
   SavedVolume = prefs::Read(e, prefs::kSavedVolume);
@@ -42,11 +37,8 @@ void GameManager::Start() {
   if (m_Slider) m_Slider->SetValue(SavedVolume);
 
   // 3..4. High scores and the label of the current difficulty.
-  HighScore_Easy = prefs::Read(e, prefs::kHighScoreEasy);
-  HighScore_Normal = prefs::Read(e, prefs::kHighScoreNormal);
-  HighScore_Hard = prefs::Read(e, prefs::kHighScoreHard);
-  const std::int32_t scores[3] = {HighScore_Easy, HighScore_Normal, HighScore_Hard};
-  if (HighScoreText) HighScoreText->text = HighScoreLabel(scores[Difficulty]);
+  kHighScores.ReadAll(*this, e);
+  if (HighScoreText) HighScoreText->text = HighScoreLabel(kHighScores.Of(*this, Difficulty));
 
   // 5. The second title picture once the three high scores add up to 600.
   HighScore = HighScore_Easy + HighScore_Normal + HighScore_Hard;
@@ -75,19 +67,15 @@ void GameManager::Start() {
   LockCheck();
 
   // 9. The chosen difficulty's button.
-  Image* difficultyImages[3] = {EasyImage, NormalImage, HardImage};
-  TintWhite(difficultyImages[Difficulty], 255);
+  TintWhite(kDifficultyImages.Of(*this, Difficulty), 255);
 
   // 10. Hand layout.
   Control = prefs::Read(e, prefs::kControl);
   ApplyStoredHandLayout();
 
   // 11..12. Start tempos; the current difficulty's becomes the score.
-  SavedBPM_Easy = prefs::Read(e, prefs::kSavedBpmEasy);
-  SavedBPM_Normal = prefs::Read(e, prefs::kSavedBpmNormal);
-  SavedBPM_Hard = prefs::Read(e, prefs::kSavedBpmHard);
-  const std::int32_t tempos[3] = {SavedBPM_Easy, SavedBPM_Normal, SavedBPM_Hard};
-  const std::int32_t t = tempos[Difficulty];
+  kSavedTempos.ReadAll(*this, e);
+  const std::int32_t t = kSavedTempos.Of(*this, Difficulty);
   SetBPM = t;
   Score = t;
 
@@ -95,12 +83,12 @@ void GameManager::Start() {
   if (t == 120 || t == 140 || t == 180) {
     TintWhite(t == 120 ? BPM120 : t == 140 ? BPM140 : BPM180, 255);
     BPM = static_cast<float>(t);
-    if (BPMText) BPMText->text = std::to_string(t);
+    ShowTempo();
   }
 
   // 14.
   LockCheck();
-  if (BPMText) BPMText->text = std::to_string(static_cast<std::int32_t>(BPM));
+  ShowTempo();
 
   // 15. The figure on its start cell.
   ZokiPosition = Difficulty + 19;

@@ -2,90 +2,92 @@
 // start tempo; a choice that is not open yet is refused, or offers a rewarded advert.
 #include <string>
 
-#include "ads/reward_ad_test.hpp"
+#include "ads/rewarded_advert.hpp"
 #include "game/game_manager.hpp"
+#include "game/per_difficulty.hpp"
 #include "game/saved_progress.hpp"
+#include "menus/unlock_codes.hpp"
+#include "sound/cues.hpp"
 #include "sound/sound_manager.hpp"
 
 namespace zoki {
 
-void GameManager::SelectDifficulty(std::int32_t d) {
-  SoundManagerScript->SEPlay(18);
+void GameManager::ApplyDifficulty(std::int32_t d) {
   Difficulty = d;
-  TintWhite(EasyImage, d == 0 ? 255 : 127);
-  TintWhite(NormalImage, d == 1 ? 255 : 127);
-  TintWhite(HardImage, d == 2 ? 255 : 127);
+  for (std::int32_t other = 0; other < 3; ++other) TintWhite(kDifficultyImages.Of(*this, other), other == d ? 255 : 127);
   if (GridImage && static_cast<std::size_t>(d) < GridSprite.size()) GridImage->sprite = GridSprite[static_cast<std::size_t>(d)];
   ZokiPosition = 19 + d;
   PlaceZoki();
   prefs::Write(engine(), prefs::kSavedDifficulty, d);
   // Re-select this difficulty's own tempo, reading it afresh before each test.
-  std::int32_t* saved[3] = {&SavedBPM_Easy, &SavedBPM_Normal, &SavedBPM_Hard};
-  if (*saved[d] == 120) BPM120Push();
-  if (*saved[d] == 140) BPM140Push();
-  if (*saved[d] == 180) BPM180Push();
-  const std::int32_t scores[3] = {HighScore_Easy, HighScore_Normal, HighScore_Hard};
-  if (HighScoreText) HighScoreText->text = HighScoreLabel(scores[d]);
+  const std::int32_t& saved = kSavedTempos.Of(*this, d);
+  if (saved == 120) BPM120Push();
+  if (saved == 140) BPM140Push();
+  if (saved == 180) BPM180Push();
+  if (HighScoreText) HighScoreText->text = HighScoreLabel(kHighScores.Of(*this, d));
   LockCheck();
 }
 
-// Easy and Hard: open selects, unlockable offers the advert with its code, locked refuses.
-void GameManager::PushGuardedDifficulty(std::int32_t d, std::int32_t state, std::int32_t code) {
-  if (state == 2) {
-    SelectDifficulty(d);
-  } else if (state == 1) {
-    SoundManagerScript->SEPlay(18);
-    RewardNumber = code;
-    RewardAsk();
-    LockCheck();
-  } else {
-    SoundManagerScript->SEPlay(19);
-    LockCheck();
-  }
-}
-
-void GameManager::EasyPush() { PushGuardedDifficulty(0, Lock_Easy, 1); }
-void GameManager::HardPush() { PushGuardedDifficulty(2, Lock_Hard, 2); }
-
-void GameManager::NormalPush() {
-  // Normal is always open (start-up sees to it), and it has no advert offer.
-  if (Lock_Normal == 2) {
-    SelectDifficulty(1);
-  } else {
-    LockCheck();
-  }
-}
-
-void GameManager::SelectTempo(std::int32_t tempo) {
+void GameManager::ApplyTempo(std::int32_t tempo, std::int32_t savedFor) {
   BPM = static_cast<float>(tempo);
   Score = tempo;
   TintWhite(BPM120, tempo == 120 ? 255 : 127);
   TintWhite(BPM140, tempo == 140 ? 255 : 127);
   TintWhite(BPM180, tempo == 180 ? 255 : 127);
-  if (BPMText) BPMText->text = std::to_string(static_cast<std::int32_t>(BPM));
-  const prefs::IntKey* keys[3] = {&prefs::kSavedBpmEasy, &prefs::kSavedBpmNormal, &prefs::kSavedBpmHard};
-  std::int32_t* saved[3] = {&SavedBPM_Easy, &SavedBPM_Normal, &SavedBPM_Hard};
-  if (Difficulty >= 0 && Difficulty <= 2) {
-    *saved[Difficulty] = tempo;
-    if (engine().prefs) engine().prefs->SetInt(keys[Difficulty]->key, tempo);
+  ShowTempo();
+  if (IsDifficulty(savedFor)) {
+    kSavedTempos.Of(*this, savedFor) = tempo;
+    prefs::Write(engine(), kSavedTempos.KeyOf(savedFor), tempo);
   }
-  if (engine().prefs) engine().prefs->Save();
   LockCheck();
 }
 
-void GameManager::BPM120Push() { SelectTempo(120); }
+void GameManager::ShowTempo() {
+  if (BPMText) BPMText->text = std::to_string(static_cast<std::int32_t>(BPM));
+}
+
+// Easy and Hard: open selects, unlockable offers the advert with its code, locked refuses.
+void GameManager::PushGuardedDifficulty(std::int32_t d) {
+  const UnlockCode& unlock = *UnlockCodeFor(d, 0);
+  const std::int32_t state = this->*unlock.state;
+  if (state == 2) {
+    SoundManagerScript->SEPlay(cue::Accept);
+    ApplyDifficulty(d);
+  } else if (state == 1) {
+    SoundManagerScript->SEPlay(cue::Accept);
+    RewardNumber = unlock.code;
+    RewardAsk();
+    LockCheck();
+  } else {
+    SoundManagerScript->SEPlay(cue::Refuse);
+    LockCheck();
+  }
+}
+
+void GameManager::EasyPush() { PushGuardedDifficulty(0); }
+void GameManager::HardPush() { PushGuardedDifficulty(2); }
+
+void GameManager::NormalPush() {
+  // Normal is always open (start-up sees to it), and it has no advert offer.
+  if (Lock_Normal == 2) {
+    SoundManagerScript->SEPlay(cue::Accept);
+    ApplyDifficulty(1);
+  } else {
+    LockCheck();
+  }
+}
+
+void GameManager::BPM120Push() { ApplyTempo(120, Difficulty); }
 
 // The 140 and 180 buttons: open selects, unlockable offers the advert with its code, locked
-// only redraws.
-void GameManager::PushGuardedTempo(std::int32_t tempo, const std::int32_t (&states)[3], const std::int32_t (&codes)[3]) {
-  if (Difficulty < 0 || Difficulty > 2) {
-    LockCheck();
-    return;
-  }
-  if (states[Difficulty] == 2) {
-    SelectTempo(tempo);
-  } else if (states[Difficulty] == 1) {
-    RewardNumber = codes[Difficulty];
+// only redraws. They play no cue: BPM140SE and BPM180SE answer the press.
+void GameManager::PushGuardedTempo(std::int32_t tempo) {
+  const UnlockCode* unlock = UnlockCodeFor(Difficulty, tempo);
+  const std::int32_t state = unlock ? this->*unlock->state : 0;
+  if (unlock && state == 2) {
+    ApplyTempo(tempo, Difficulty);
+  } else if (unlock && state == 1) {
+    RewardNumber = unlock->code;
     RewardAsk();
     LockCheck();
   } else {
@@ -93,15 +95,8 @@ void GameManager::PushGuardedTempo(std::int32_t tempo, const std::int32_t (&stat
   }
 }
 
-void GameManager::BPM140Push() {
-  const std::int32_t states[3] = {Lock140_Easy, Lock140_Normal, Lock140_Hard};
-  PushGuardedTempo(140, states, {3, 5, 7});
-}
-
-void GameManager::BPM180Push() {
-  const std::int32_t states[3] = {Lock180_Easy, Lock180_Normal, Lock180_Hard};
-  PushGuardedTempo(180, states, {4, 6, 8});
-}
+void GameManager::BPM140Push() { PushGuardedTempo(140); }
+void GameManager::BPM180Push() { PushGuardedTempo(180); }
 
 void GameManager::RewardAsk() {
   if (AskPanel) AskPanel->SetActive(true);
@@ -117,7 +112,7 @@ void GameManager::RewardAskYes() {
 }
 
 void GameManager::RewardAskNo() {
-  SoundManagerScript->SEPlay(19);
+  SoundManagerScript->SEPlay(cue::Refuse);
   if (AskPanel) AskPanel->SetActive(false);
   // RewardNumber stays: the next offer overwrites it.
 }

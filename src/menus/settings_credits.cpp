@@ -2,14 +2,16 @@
 #include "game/game_manager.hpp"
 #include "game/saved_progress.hpp"
 #include "platform/log.hpp"
+#include "platform/services/services.hpp"
 #include "platform/web/open_url.hpp"
+#include "sound/cues.hpp"
 #include "sound/sound_manager.hpp"
 
 namespace zoki {
 
 void GameManager::SettingPushTrue() {
   if (SettingPanel) SettingPanel->SetActive(true);
-  SoundManagerScript->SEPlay(18);
+  SoundManagerScript->SEPlay(cue::Accept);
 }
 
 void GameManager::SettingPushFalse() {
@@ -17,31 +19,33 @@ void GameManager::SettingPushFalse() {
   // Closing the panel is what saves the volume the slider set.
   SavedVolume = AudioVolume;
   prefs::Write(engine(), prefs::kSavedVolume, AudioVolume);
-  SoundManagerScript->SEPlay(19);
+  SoundManagerScript->SEPlay(cue::Refuse);
 }
 
 void GameManager::CreditPushTrue() {
   if (CreditPanel) CreditPanel->SetActive(true);
-  SoundManagerScript->SEPlay(18);
+  SoundManagerScript->SEPlay(cue::Accept);
 }
 
 void GameManager::CreditPushFalse() {
   if (CreditPanel) CreditPanel->SetActive(false);
-  SoundManagerScript->SEPlay(19);
+  SoundManagerScript->SEPlay(cue::Refuse);
 }
 
-void GameManager::TestVolume() { SoundManagerScript->SEPlay(23); }
-void GameManager::PlayCymbal() { SoundManagerScript->SEPlay(18); }
+void GameManager::TestVolume() { SoundManagerScript->SEPlay(cue::Bass); }
+void GameManager::PlayCymbal() { SoundManagerScript->SEPlay(cue::Accept); }
 
 void GameManager::PlayOneOf(std::initializer_list<std::int32_t> cues) {
   const std::int32_t r = engine().random.Range(1, static_cast<std::int32_t>(cues.size()));
   SoundManagerScript->SEPlay(*(cues.begin() + (r - 1)));
 }
 
-void GameManager::Open_Voice() { PlayOneOf({10, 11, 12, 13}); }
-void GameManager::TavrinButton() { PlayOneOf({10, 11, 12, 13, 14, 2}); }
-void GameManager::BraskoButton() { PlayOneOf({9, 15}); }
-void GameManager::ZokiButton() { PlayOneOf({25, 26}); }
+void GameManager::Open_Voice() { PlayOneOf({cue::Voice1, cue::Voice2, cue::Voice3, cue::Voice4}); }
+void GameManager::TavrinButton() {
+  PlayOneOf({cue::Voice1, cue::Voice2, cue::Voice3, cue::Voice4, cue::TitleVoice, cue::MilestoneVoice});
+}
+void GameManager::BraskoButton() { PlayOneOf({cue::Hit, cue::Milestone}); }
+void GameManager::ZokiButton() { PlayOneOf({cue::VerticalMove, cue::HorizontalMove}); }
 
 void GameManager::OpenLink(const std::string& url) {
   // Only web addresses leave the game, whatever the settings file says.
@@ -49,7 +53,7 @@ void GameManager::OpenLink(const std::string& url) {
     LogWarning("not opening \"" + url + "\": only http and https addresses are opened");
     return;
   }
-  if (engine().openUrl) engine().openUrl(url);
+  services().urls->Open(url);
 }
 
 void GameManager::URL_Tavrin() { OpenLink(settings ? settings->urlTavrin : GameSettings{}.urlTavrin); }

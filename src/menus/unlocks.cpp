@@ -1,9 +1,12 @@
 // Unlock states: 0 locked, 1 unlockable by watching a rewarded advert, 2 open. High scores raise
 // locked choices to unlockable at start-up; the buttons are drawn by their states.
 #include <string>
+#include <utility>
 
 #include "game/game_manager.hpp"
+#include "game/per_difficulty.hpp"
 #include "game/saved_progress.hpp"
+#include "sound/cues.hpp"
 #include "sound/sound_manager.hpp"
 
 namespace zoki {
@@ -35,12 +38,12 @@ void Draw(Image* image, std::int32_t state, const Sprite* open, const Sprite* ad
 
 void GameManager::ApplyProgressionRules() {
   Engine& e = engine();
-  Raise(e, Lock140_Easy, prefs::kLock140Easy, HighScore_Easy >= 150);
-  Raise(e, Lock140_Normal, prefs::kLock140Normal, HighScore_Normal >= 150);
-  Raise(e, Lock140_Hard, prefs::kLock140Hard, HighScore_Hard >= 150);
-  Raise(e, Lock180_Easy, prefs::kLock180Easy, HighScore_Easy >= 200);
-  Raise(e, Lock180_Normal, prefs::kLock180Normal, HighScore_Normal >= 200);
-  Raise(e, Lock180_Hard, prefs::kLock180Hard, HighScore_Hard >= 200);
+  // Each difficulty's own score raises its 140 (at 150) and then its 180 (at 200).
+  for (const auto& [locks, threshold] : {std::pair{&kLocks140, 150}, std::pair{&kLocks180, 200}}) {
+    for (std::int32_t d = 0; d < 3; ++d) {
+      Raise(e, locks->Of(*this, d), locks->KeyOf(d), kHighScores.Of(*this, d) >= threshold);
+    }
+  }
   Raise(e, Lock_Easy, prefs::kLockEasy, true);
   if (Lock_Normal != 2) {
     Lock_Normal = 2;  // Normal is always open
@@ -51,28 +54,25 @@ void GameManager::ApplyProgressionRules() {
 }
 
 void GameManager::LockCheck() {
-  Draw(EasyImage, Lock_Easy, EasySprite, Easy_Ad, Easy_Lock);
-  Draw(NormalImage, Lock_Normal, NormalSprite, Normal_Ad, Normal_Lock);
-  Draw(HardImage, Lock_Hard, HardSprite, Hard_Ad, Hard_Lock);
-  if (Difficulty < 0 || Difficulty > 2) return;
-  const std::int32_t lock140[3] = {Lock140_Easy, Lock140_Normal, Lock140_Hard};
-  const std::int32_t lock180[3] = {Lock180_Easy, Lock180_Normal, Lock180_Hard};
-  const std::int32_t scores[3] = {HighScore_Easy, HighScore_Normal, HighScore_Hard};
-  Draw(BPM140, lock140[Difficulty], BPM140Sprite, BPM140_Ad, BPM140_Lock);
-  Draw(BPM180, lock180[Difficulty], BPM180Sprite, BPM180_Ad, BPM180_Lock);
-  if (HighScoreText) HighScoreText->text = HighScoreLabel(scores[Difficulty]);
+  for (std::int32_t d = 0; d < 3; ++d) {
+    Draw(kDifficultyImages.Of(*this, d), kDifficultyLocks.Of(*this, d), kOpenSprites.Of(*this, d), kAdSprites.Of(*this, d),
+         kLockSprites.Of(*this, d));
+  }
+  if (!IsDifficulty(Difficulty)) return;
+  Draw(BPM140, kLocks140.Of(*this, Difficulty), BPM140Sprite, BPM140_Ad, BPM140_Lock);
+  Draw(BPM180, kLocks180.Of(*this, Difficulty), BPM180Sprite, BPM180_Ad, BPM180_Lock);
+  if (HighScoreText) HighScoreText->text = HighScoreLabel(kHighScores.Of(*this, Difficulty));
 }
 
+// The sound answer of the 140 and 180 buttons: yes unless the current difficulty's state is locked.
 void GameManager::BPM140SE() {
-  const bool open = (Lock140_Easy != 0 && Difficulty == 0) || (Lock140_Normal != 0 && Difficulty == 1) ||
-                    (Lock140_Hard != 0 && Difficulty == 2);
-  SoundManagerScript->SEPlay(open ? 18 : 19);
+  const bool open = IsDifficulty(Difficulty) && kLocks140.Of(*this, Difficulty) != 0;
+  SoundManagerScript->SEPlay(open ? cue::Accept : cue::Refuse);
 }
 
 void GameManager::BPM180SE() {
-  const bool open = (Lock180_Easy != 0 && Difficulty == 0) || (Lock180_Normal != 0 && Difficulty == 1) ||
-                    (Lock180_Hard != 0 && Difficulty == 2);
-  SoundManagerScript->SEPlay(open ? 18 : 19);
+  const bool open = IsDifficulty(Difficulty) && kLocks180.Of(*this, Difficulty) != 0;
+  SoundManagerScript->SEPlay(open ? cue::Accept : cue::Refuse);
 }
 
 }  // namespace zoki

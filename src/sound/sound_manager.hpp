@@ -3,18 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <vector>
 
+#include "platform/audio/sound_source.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace zoki {
 
 namespace audio {
 class Bank;
-class SoundSource;
-struct CueInfo;
 }  // namespace audio
 
 class GameManager;
@@ -23,6 +20,8 @@ class SoundManager final : public ComponentOf<SoundManager> {
  public:
   const char* TypeName() const override { return "SoundManager"; }
   void Describe(Inspector& ins) override;
+  /// Binds the sound source to the program's audio system.
+  void Awake() override;
   /// Starts loading the bank; the routine polls the loader once a frame until it is done.
   void Start() override;
 
@@ -33,12 +32,8 @@ class SoundManager final : public ComponentOf<SoundManager> {
   void SEPlayOnStep(std::int32_t i, double lateBy);
 
   GameManager* GameManagerScript = nullptr;
-  /// The sound source cues play through; null plays nothing (tests).
-  audio::SoundSource* SE = nullptr;
-  /// Whether step cues start on their step's own time (true) or when the frame plays them.
-  bool stepTiming = true;
-  /// Told of every play (the headless driver prints it): cue number and volume applied.
-  const std::function<void(std::int32_t cue, float volume)>* onPlay = nullptr;
+  /// The sound source cues play through, on the program's audio system.
+  audio::SoundSource SE;
 
   /// The bank once loaded, and its cue descriptions; nothing reads them but the driver.
   std::shared_ptr<const audio::Bank> bank;

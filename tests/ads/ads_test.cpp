@@ -6,19 +6,31 @@
 #include <thread>
 
 #include "ads/disable_button.hpp"
-#include "ads/interstitial_ad_test.hpp"
-#include "ads/reward_ad_test.hpp"
+#include "ads/interstitial_advert.hpp"
+#include "ads/rewarded_advert.hpp"
 #include "game/game_manager.hpp"
 #include "platform/ad_sdk/scene_presenter.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "game_services.hpp"
+#include "platform/storage/pref_store.hpp"
 #include "scenes/game_scene.hpp"
+#include "scenes/scenes.hpp"
 
 namespace zoki {
 namespace {
 
-// The provider alone.
+// The provider alone, with the task replies run after each tick as the frame does.
+struct Provider {
+  explicit Provider(ads::ProviderConfig config) : sdk(config, tasks) {}
+  void Tick(double now) {
+    sdk.Tick(now);
+    tasks.RunReplies();
+  }
+  InlineTaskRunner tasks;
+  ads::AdSdk sdk;
+};
 TEST(AdSdkTest, RequestsAreAnsweredAfterTheDelayAsTheFillModeSays) {
-  ads::AdSdk sdk({true, 0.5, 5.0});
+  Provider provider({true, 0.5, 5.0});
+  ads::AdSdk& sdk = provider.sdk;
   auto ready = sdk.CreateInterstitial("unit-a");
   ready->Load({});
   sdk.SetFill(ads::Fill::Never);
@@ -33,16 +45,16 @@ TEST(AdSdkTest, RequestsAreAnsweredAfterTheDelayAsTheFillModeSays) {
   auto slow = sdk.CreateRewarded("unit-d");
   slow->Load({});
 
-  sdk.Tick(0.49);
+  provider.Tick(0.49);
   EXPECT_EQ(ready->state(), ads::State::Requested);
-  sdk.Tick(0.5);
+  provider.Tick(0.5);
   EXPECT_TRUE(ready->IsLoaded());
   EXPECT_EQ(fail->state(), ads::State::FailedToLoad);
   EXPECT_EQ(failures, 1);
   EXPECT_EQ(slow->state(), ads::State::Requested);
-  sdk.Tick(2.0);
+  provider.Tick(2.0);
   EXPECT_TRUE(slow->IsLoaded());
-  sdk.Tick(100.0);
+  provider.Tick(100.0);
   EXPECT_EQ(never->state(), ads::State::Requested);
   ASSERT_EQ(sdk.Adverts().size(), 4u);
   never.reset();
@@ -50,7 +62,8 @@ TEST(AdSdkTest, RequestsAreAnsweredAfterTheDelayAsTheFillModeSays) {
 }
 
 TEST(AdSdkTest, EventsComeFromTheProviderThreadAndFrameHandlersRunOnTheFrameThread) {
-  ads::AdSdk sdk({true, 0.1, 1.0});
+  Provider provider({true, 0.1, 1.0});
+  ads::AdSdk& sdk = provider.sdk;
   auto ad = sdk.CreateRewarded("unit");
   const std::thread::id frame = std::this_thread::get_id();
   std::atomic<bool> earnedOnProvider{false};
@@ -58,54 +71,55 @@ TEST(AdSdkTest, EventsComeFromTheProviderThreadAndFrameHandlersRunOnTheFrameThre
   ad->OnUserEarnedReward([&] { earnedOnProvider = std::this_thread::get_id() != frame; }, ads::Delivery::ProviderThread);
   ad->OnClosed([&] { closedOnFrame = std::this_thread::get_id() == frame; }, ads::Delivery::FrameThread);
   ad->Load({});
-  sdk.Tick(0.1);
+  provider.Tick(0.1);
   ad->Show();
   EXPECT_EQ(ad->state(), ads::State::Shown);
-  sdk.Tick(1.2);  // the countdown has run
+  provider.Tick(1.2);  // the countdown has run
   EXPECT_TRUE(earnedOnProvider);
   EXPECT_TRUE(sdk.CloseShown());
   EXPECT_FALSE(closedOnFrame);  // the closed event comes with the next tick
-  sdk.Tick(1.3);
+  provider.Tick(1.3);
   EXPECT_TRUE(closedOnFrame);
   EXPECT_EQ(ad->state(), ads::State::Closed);
 }
 
 TEST(AdSdkTest, ClosingARewardedAdvertEarlyEarnsNothingAndWatchingToTheEndEarns) {
-  ads::AdSdk sdk({true, 0.0, 5.0});
+  Provider provider({true, 0.0, 5.0});
+  ads::AdSdk& sdk = provider.sdk;
   for (bool watch : {false, true}) {
     auto ad = sdk.CreateRewarded("unit");
     int earned = 0;
     ad->OnUserEarnedReward([&earned] { ++earned; }, ads::Delivery::ProviderThread);
     ad->Load({});
-    sdk.Tick(1.0);
+    provider.Tick(1.0);
     ad->Show();
     if (watch) {
       EXPECT_TRUE(sdk.WatchShownToEnd());
     }
-    sdk.Tick(1.1);
+    provider.Tick(1.1);
     sdk.CloseShown();
-    sdk.Tick(20.0);
+    provider.Tick(20.0);
     EXPECT_EQ(earned, watch ? 1 : 0);
   }
 }
 
 TEST(AdSdkTest, SwitchedOffNothingIsRequested) {
-  ads::AdSdk sdk({false, 0.5, 5.0});
+  Provider provider({false, 0.5, 5.0});
+  ads::AdSdk& sdk = provider.sdk;
   auto ad = sdk.CreateInterstitial("unit");
   ad->Load({});
-  sdk.Tick(10.0);
+  provider.Tick(10.0);
   EXPECT_EQ(ad->state(), ads::State::Created);
 }
 
 // The game with adverts.
 class AdsTest : public ::testing::Test {
  protected:
-  AdsTest() : sdk({true, 0.5, 5.0}), presenter(engine, sdk) {
-    engine.prefs = &prefs;
+  AdsTest() : sdk({true, 0.5, 5.0}, services.null.tasks()), presenter(engine, sdk) {
     sdk.SetPresenter(&presenter);
-    services.ads = &sdk;
+    services.Install(engine, prefs, &sdk);
     services.onCue = [this](std::int32_t n, float) { cues.push_back(n); };
-    RegisterGameScene(engine, services);
+    RegisterScenes(engine, settings);
   }
   void Load() { ASSERT_TRUE(engine.LoadSceneNow(kGameSceneName)); }
   void Frames(int n, float dt = 0.05f) {
@@ -130,11 +144,12 @@ class AdsTest : public ::testing::Test {
     Frames(21);  // the fall and one second
   }
 
+  fixtures::GameServices services;
   Engine engine;
   PrefStore prefs;
   ads::AdSdk sdk;
   ads::ScenePresenter presenter;
-  GameSceneServices services;
+  GameSettings settings;
   std::vector<std::int32_t> cues;
   double now = 0.0;
 };

@@ -113,6 +113,33 @@ TEST_F(HeadlessTest, PrintIsOneLineOfJsonWithEveryPartOfTheState) {
   EXPECT_TRUE(state["walkers"].is_array());
 }
 
+TEST_F(HeadlessTest, SceneLoadsASceneByNameAndPrintNamesTheActiveOne) {
+  // The first command that needs a scene loads "Game"; `scene` loads one by name, afresh: the
+  // clock starts again and start-up runs again (the stored difficulty is read anew).
+  EXPECT_EQ(Run("scene Game\nexpect scene Game\npref SavedDifficulty int 2\n"), 2) << log;
+  EXPECT_NE(log.find("line 3: pref must come before the scene loads"), std::string::npos) << log;
+  EXPECT_EQ(Run("frame 0.5 3\ncall TitleClick\nscene Game\nexpect frame 0\nexpect time 0\nexpect scene Game\n"
+                "expect GameManager.TitleCallFlag 0\nprint\n"),
+            0)
+      << log;
+  const Json state = Json::parse(output.substr(output.find("state ") + 6));
+  EXPECT_EQ(state["scene"], "Game");
+  struct Case {
+    const char* script;
+    const char* message;
+  } bad[] = {
+      {"scene\n", "line 1: usage: scene NAME"},
+      {"scene Game Game\n", "line 1: usage: scene NAME"},
+      {"frame 0.1\nscene Loginsignin\n", "line 2: no scene named \"Loginsignin\""},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.script);
+    log.clear();
+    EXPECT_EQ(Run(c.script), 2);
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  }
+}
+
 TEST_F(HeadlessTest, ClickPressesWhatIsShownUnderTheObjectsCentre) {
   // The title covers the start button: a click there leaves the title instead.
   EXPECT_EQ(Run("frame 0.1\nclick StartButton\nframe 0.1\nexpect GameManager.TitleCallFlag 1\n"

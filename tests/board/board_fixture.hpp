@@ -14,8 +14,10 @@
 #include "board/guitar.hpp"
 #include "game/game_manager.hpp"
 #include "game/zoki.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "game_services.hpp"
+#include "platform/storage/pref_store.hpp"
 #include "scenes/game_scene.hpp"
+#include "scenes/scenes.hpp"
 
 namespace zoki::board_test {
 
@@ -29,9 +31,9 @@ inline constexpr float kDt = 1.0f / 60.0f;
 class BoardTest : public ::testing::Test {
  protected:
   BoardTest() {
-    engine.prefs = &prefs;
+    services.Install(engine, prefs);
     services.onCue = [this](std::int32_t cue, float) { cues.push_back({cue, engine.time.time}); };
-    RegisterGameScene(engine, services);
+    RegisterScenes(engine, gameSettings);
   }
 
   /// Loads the scene with this difficulty and start tempo stored.
@@ -109,9 +111,10 @@ class BoardTest : public ::testing::Test {
   Image& CellImage(std::int32_t cell) { return *gm().Boxes[static_cast<std::size_t>(cell - 1)]->GetComponent<Image>(); }
   Vec3 CellWorld(std::int32_t cell) { return gm().Boxes[static_cast<std::size_t>(cell - 1)]->position(); }
 
-  // The store and the services outlive the engine's scene.
+  // The store, the settings and the services outlive the engine's scene.
   PrefStore prefs;
-  GameSceneServices services;
+  GameSettings gameSettings;
+  fixtures::GameServices services;
   std::vector<CueEvent> cues;
   Engine engine;
 };

@@ -87,7 +87,7 @@ TEST_F(HandLayoutTest, AStoredLayoutOutsideTheRangeAppliesNoneAndARunShowsNoArro
   std::vector<Color> sceneColours;
   {
     Scene built(engine, "as built");
-    BuildGameScene(built, services);
+    BuildGameScene(built, engine.services(), settings);
     for (const Placement& p : kPlacements) scenePositions.push_back(built.Find(p.object)->position());
     for (const char* image : kHandImages) sceneColours.push_back(built.Find(image)->GetComponent<Image>()->color);
   }

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/game_manager.hpp"
 #include "game/zoki.hpp"
-#include "platform/engine/pref_store.hpp"
+#include "game_services.hpp"
+#include "platform/storage/pref_store.hpp"
 #include "scenes/game_scene.hpp"
+#include "scenes/scenes.hpp"
 
 namespace zoki::testing {
 
@@ -22,10 +25,18 @@ struct Cue {
 class GameTest : public ::testing::Test {
  protected:
   GameTest() {
-    engine.prefs = &prefs;
-    services.onCue = [this](std::int32_t n, float) { cues.push_back({n, engine.time.time}); };
-    RegisterGameScene(engine, services);
+    services.Install(engine, prefs);
+    onCue = [this](std::int32_t n, float volume) {
+      cues.push_back({n, engine.time.time});
+      volumes.push_back(volume);
+    };
+    services.onCue = [this](std::int32_t n, float volume) {
+      if (onCue) onCue(n, volume);
+    };
+    RegisterScenes(engine, settings);
   }
+  /// Saves to `store` from now on (before the scene loads).
+  void UseStore(PrefStore& store) { services.Install(engine, store); }
   /// Loads the scene; stored entries and forced draws set before this count for start-up.
   void Load() { ASSERT_TRUE(engine.LoadSceneNow(kGameSceneName)); }
   GameManager& gm() { return *Obj("GameManager").GetComponent<GameManager>(); }
@@ -48,10 +59,15 @@ class GameTest : public ::testing::Test {
     Frames(120);
   }
 
-  Engine engine;
+  // The store, the settings and the services outlive the engine's scene.
   PrefStore prefs;
-  GameSceneServices services;
+  GameSettings settings;
+  fixtures::GameServices services;
+  /// Told of every cue played; by default it records the cue, its time and its volume.
+  std::function<void(std::int32_t cue, float volume)> onCue;
   std::vector<Cue> cues;
+  std::vector<float> volumes;  // the volume of each recorded cue
+  Engine engine;
 };
 
 }  // namespace zoki::testing

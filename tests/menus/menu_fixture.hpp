@@ -57,13 +57,7 @@ class LogCapture {
 
 class MenuTest : public GameTest {
  protected:
-  MenuTest() : dir_(MakeDir()), store((dir_ / "prefs.txt").string()) {
-    engine.prefs = &store;
-    services.onCue = [this](std::int32_t n, float volume) {
-      cues.push_back({n, engine.time.time});
-      volumes.push_back(volume);
-    };
-  }
+  MenuTest() : dir_(MakeDir()), store((dir_ / "prefs.txt").string()) { UseStore(store); }
   ~MenuTest() override {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -92,7 +86,6 @@ class MenuTest : public GameTest {
 
   std::filesystem::path dir_;
   PrefStore store;
-  std::vector<float> volumes;  // the volume of each recorded cue
 
  private:
   PrefStore Reread() const {

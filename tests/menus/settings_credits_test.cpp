@@ -45,7 +45,7 @@ TEST_F(SettingsCreditsTest, PanelsShowOrHideFirstThenAnswerWithTheirCue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.op);
     std::vector<bool> shownAtCue;
-    services.onCue = [&](std::int32_t n, float) {
+    onCue = [&](std::int32_t n, float) {
       cues.push_back({n, 0.0});
       shownAtCue.push_back(Obj(c.panel).activeSelf());
     };
@@ -172,13 +172,13 @@ TEST_F(SettingsCreditsTest, ZokiButtonPlaysItsTwoCuesAboutEquallyOften) {
 class CreditLinksTest : public SettingsCreditsTest {
  protected:
   CreditLinksTest() {
-    engine.openUrl = [this](const std::string& url) { opened.push_back(url); };
+    services.onOpen = [this](const std::string& url) { opened.push_back(url); };
   }
   std::vector<std::string> opened;
 };
 
 TEST_F(CreditLinksTest, EachLinkOpensTheAddressItsSettingGives) {
-  GameSettings& s = services.settings;
+  GameSettings& s = settings;
   const std::vector<std::pair<const char*, std::string*>> links = {
       {"URL_Tavrin", &s.urlTavrin}, {"URL_Sorvel", &s.urlSorvel}, {"URL_Fennic", &s.urlFennic},
       {"URL_Lumdor", &s.urlLumdor}, {"URL_Orvane", &s.urlOrvane}, {"URL_PrivacyPolicy", &s.urlPrivacyPolicy}};
@@ -201,9 +201,9 @@ TEST_F(CreditLinksTest, AnAddressFromTheSettingsFileThatIsNoWebAddressIsRefusedW
                          "url.fennic = -flag\n";
   {
     LogCapture quiet;
-    ASSERT_TRUE(LoadSettings(path, services.settings));
+    ASSERT_TRUE(LoadSettings(path, settings));
   }
-  ASSERT_EQ(services.settings.urlSorvel, "file:///etc/passwd");
+  ASSERT_EQ(settings.urlSorvel, "file:///etc/passwd");
   Load();
   LogCapture log;
   gm().URL_Sorvel();

@@ -6,6 +6,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +19,7 @@
 #include "platform/log.hpp"
 #include "platform/sdl/offscreen_shot.hpp"
 #include "platform/sdl/sprite_library.hpp"
+#include "platform/tasks.hpp"
 
 namespace zoki::sdl {
 namespace {
@@ -128,6 +132,56 @@ TEST_F(SceneRendererTest, AlphaOutsideZeroToOneIsClampedWhenDrawnNotWhenStored) 
     EXPECT_EQ(p.g, 0);
     EXPECT_FLOAT_EQ(img->color.a, c.alpha);  // the stored colour is left as it was
   }
+}
+
+// Prepared as tasks, the pictures come in with the replies: until then a picture that is being
+// decoded is left out (not drawn as a missing one), and afterwards the frame is the same as one
+// drawn with every picture loaded at once.
+TEST_F(SceneRendererTest, PicturesPreparedAsTasksDrawAsPicturesLoadedAtOnce) {
+  Load([&](Scene& s) {
+    Picture(s, "Red", 2, 2, {-3.0f, 0.0f, 0.0f});
+    Picture(s, "Halves", 4, 2, {3.0f, 0.0f, 0.0f});
+  });
+  Draw();
+  SDL_Surface* atOnce = SDL_DuplicateSurface(shot_->surface());
+  ASSERT_NE(atOnce, nullptr);
+
+  struct Case {
+    const char* runner;
+    std::unique_ptr<TaskRunner> tasks;
+  };
+  Case cases[2];
+  cases[0] = {"inline", std::make_unique<InlineTaskRunner>()};
+  cases[1] = {"two worker threads", std::make_unique<ThreadTaskRunner>(2)};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.runner);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* software = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(software, nullptr);
+    {
+      SceneRenderer renderer(software, RendererConfig{dir_.string(), ""}, c.tasks.get());
+      renderer.Prepare(*engine_.activeScene(), kW, kH);
+      EXPECT_TRUE(renderer.Preparing());
+      renderer.Draw(*engine_.activeScene(), kW, kH);
+      SDL_RenderPresent(software);
+      Uint8 r = 0, g = 0, b = 0;
+      SDL_GetRGB(static_cast<const Uint32*>(target->pixels)[(kH / 2) * (target->pitch / 4) + kW / 2 - 30], target->format, &r,
+                 &g, &b);
+      EXPECT_EQ(static_cast<int>(r), 0) << "a picture still being decoded is left out";
+      for (int turn = 0; turn < 10000 && renderer.Preparing(); ++turn) {
+        c.tasks->RunReplies();
+        if (renderer.Preparing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_FALSE(renderer.Preparing());
+      EXPECT_EQ(renderer.texturesLoaded(), 2u);
+      renderer.Draw(*engine_.activeScene(), kW, kH);
+      SDL_RenderPresent(software);
+      EXPECT_EQ(std::memcmp(target->pixels, atOnce->pixels, static_cast<std::size_t>(target->pitch) * kH), 0);
+    }
+    SDL_DestroyRenderer(software);
+    SDL_FreeSurface(target);
+  }
+  SDL_FreeSurface(atOnce);
 }
 
 TEST_F(SceneRendererTest, ColourModulatesThePicture) {

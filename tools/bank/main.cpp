@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/audio/bank.hpp"
+#include "platform/audio/levels.hpp"
 #include "platform/audio/wav.hpp"
 #include "synth.hpp"
 
@@ -36,6 +37,8 @@ void Usage() {
 
 /// Writes through a temporary file, so a failed run never leaves a half bank behind.
 int Write(const audio::Bank& bank, const std::string& out) {
+  // The game refuses a bank file over its size limit unread; such a bank is never written.
+  if (std::string tooLarge = audio::CheckBankSize(audio::EncodedBankBytes(bank.Cues())); !tooLarge.empty()) return Fail(out + ": " + tooLarge);
   const std::vector<std::uint8_t> bytes = audio::EncodeBank(bank);
   if (audio::LoadResult check = audio::ParseBank(bytes); !check) return Fail("internal error, bank does not read back: " + check.error);
   const std::string temp = out + ".tmp";
@@ -90,9 +93,16 @@ int FromWavs(const std::string& out, const std::vector<std::string>& files) {
 int List(const std::string& path) {
   audio::LoadResult bank = audio::LoadBankFile(path);
   if (!bank) return Fail(path + ": " + bank.error);
-  std::printf("cue  rate    ch  frames   seconds\n");
-  for (const audio::CueInfo& info : bank.bank->Describe()) {
-    std::printf("%3d  %6d  %2d  %7zu  %.3f\n", info.number, info.sampleRate, info.channels, info.frames, info.durationSeconds);
+  // Levels in dBFS; "low-mid" is the share of the energy at 150-400 Hz, the lowest a phone's
+  // speaker plays well; "median" the frequency below which half the energy lies.
+  std::printf("cue  rate    ch  frames   seconds    pan  peak dB   rms dB  low-mid  median Hz\n");
+  for (const audio::Cue& cue : bank.bank->Cues()) {
+    const audio::Level level = audio::MeasureLevel(cue.samples);
+    const audio::Spectrum spectrum(cue);
+    std::printf("%3d  %6d  %2d  %7zu  %.3f  %+5.2f  %7.1f  %7.1f  %6.0f%%  %9.0f\n", cue.number, cue.sampleRate, cue.channels,
+                cue.Frames(), static_cast<double>(cue.Frames()) / cue.sampleRate, static_cast<double>(cue.pan),
+                audio::Dbfs(level.peak), audio::Dbfs(level.rms), 100.0 * spectrum.BandShare(150.0, 400.0),
+                spectrum.MedianHz());
   }
   return 0;
 }

@@ -122,6 +122,7 @@ double Punch(double t, double hold, double tau) {
 struct Kick {
   double startHz, endHz, sweepTau;  // the pitch drop of the skin
   double hold, ampTau;              // body envelope
+  double knock, knockTau;           // the skin's second mode, an octave up: the punch a phone plays
   double click, clickHz;            // beater click: level and colour
   double drive, seconds;
 };
@@ -134,7 +135,9 @@ Buffer MakeKick(const Kick& k, std::uint32_t seed) {
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
     // Cosine phase: the body is at its peak on the first sample, not rising from zero.
-    const double body = std::cos(2.0 * kPi * ph.Next(Glide(t, k.startHz, k.endHz, k.sweepTau))) * Punch(t, k.hold, k.ampTau);
+    const double p = ph.Next(Glide(t, k.startHz, k.endHz, k.sweepTau));
+    const double body = std::cos(2.0 * kPi * p) * Punch(t, k.hold, k.ampTau) +
+                        k.knock * std::cos(4.0 * kPi * p) * Punch(t, k.hold, k.knockTau);
     const double click = clickFilter.Run(noise.Next()) * Decay(t, 0.0015) * k.click * 3.0;
     b[i] = Saturate(body + click, k.drive);
   }
@@ -169,8 +172,8 @@ Buffer MakeSnare(const Snare& s, std::uint32_t seed) {
 Buffer MakeClap(std::uint32_t seed) {
   Buffer b = Silence(0.1);
   Noise noise(seed);
-  Biquad band(Biquad::Kind::BandPass, 1300.0, 1.4);
-  Biquad air(Biquad::Kind::HighPass, 700.0, 0.7);
+  Biquad band(Biquad::Kind::BandPass, 1900.0, 1.4);
+  Biquad air(Biquad::Kind::HighPass, 900.0, 0.7);
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
     const double env = Decay(t, 0.0032) + 0.8 * Decay(t - 0.006, 0.0032) + 0.7 * Decay(t - 0.012, 0.0032) +
@@ -189,7 +192,7 @@ Buffer MakeTom(double startHz, double endHz, double tau, double stick, std::uint
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
     const double p = ph.Next(Glide(t, startHz, endHz, 0.03));
-    const double body = (std::cos(2.0 * kPi * p) + 0.25 * Sine(2.0 * p) + 0.1 * Sine(3.0 * p)) * Punch(t, 0.004, tau);
+    const double body = (std::cos(2.0 * kPi * p) + 0.45 * std::cos(4.0 * kPi * p) + 0.15 * Sine(3.0 * p)) * Punch(t, 0.004, tau);
     const double click = band.Run(noise.Next()) * Decay(t, 0.003) * stick;
     b[i] = Saturate(body + click, 2.2);
   }
@@ -232,18 +235,20 @@ Buffer MakeCymbal(std::uint32_t seed) {
   return b;
 }
 
-/// A short bass note with a pick: the title's beat and the footfall of the plainest walker.
-Buffer MakeBassTick() {
+/// A mallet on a tuned bar: a clear fundamental, the bar's own overtone near four times it
+/// dying fast, and the soft knock of the mallet. The plainest walker's footfall and the title's
+/// beat: a wooden note well above the kick, never mistaken for one.
+Buffer MakeMallet(double hz, std::uint32_t seed) {
   Buffer b = Silence(0.11);
-  Phase ph;
-  Noise noise(23);
-  Biquad tick(Biquad::Kind::BandPass, 2500.0, 1.5);
+  Phase fundamental;
+  Phase overtone;
+  Noise noise(seed);
+  Biquad knock(Biquad::Kind::BandPass, 1800.0, 0.9);
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
-    // Harmonics carry the pitch on small speakers that cannot play the fundamental.
-    const double tone = Harmonics(ph.Next(Glide(t, 118.0, 98.0, 0.015)), {1.0, 0.5, 0.3, 0.15}) *
-                        Envelope(t, 0.002, 0.024);
-    b[i] = Saturate(tone, 1.6) + tick.Run(noise.Next()) * Decay(t, 0.002) * 0.8;
+    const double tone = Sine(fundamental.Next(hz)) * Envelope(t, 0.0006, 0.03) +
+                        0.35 * Sine(overtone.Next(hz * 3.93)) * Envelope(t, 0.0004, 0.006);
+    b[i] = tone + knock.Run(noise.Next()) * Decay(t, 0.002) * 0.7;
   }
   return b;
 }
@@ -298,7 +303,7 @@ Buffer MakeBellBlip(double hz) {
   Phase modulator;
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double t = TimeOf(i);
-    const double mod = Sine(modulator.Next(hz * 3.5)) * 3.0 * Decay(t, 0.012);
+    const double mod = Sine(modulator.Next(hz * 3.5)) * 1.4 * Decay(t, 0.008);
     b[i] = std::sin(2.0 * kPi * carrier.Next(hz) + mod) * Envelope(t, 0.0005, 0.018);
   }
   return b;
@@ -341,12 +346,13 @@ Buffer MakeNotes(double total, const std::vector<Note>& notes, double attack,
   return b;
 }
 
-/// Two low notes falling a fourth: no, closed.
+/// Two hollow notes falling a fourth: no, closed. In the middle register, above every drum
+/// it shares a step with as a footfall.
 Buffer MakeRefusal() {
-  Buffer b = MakeNotes(0.15, {{0.0, 233.1, 0.065, 0.03}, {0.068, 174.6, 0.082, 0.032}}, 0.002, [](double ph, double) {
-    return Harmonics(ph, {1.0, 0.5, 0.33, 0.2, 0.1});
+  Buffer b = MakeNotes(0.15, {{0.0, 880.0, 0.065, 0.03}, {0.068, 659.3, 0.082, 0.032}}, 0.002, [](double ph, double) {
+    return SoftSquare(ph, 1.8);
   });
-  Biquad lp(Biquad::Kind::LowPass, 1600.0, 0.7);
+  Biquad lp(Biquad::Kind::LowPass, 3000.0, 0.7);
   for (double& x : b) x = lp.Run(x);
   return b;
 }
@@ -439,19 +445,27 @@ Buffer FallbackVoice(int cue) {
 
 // ---- finishing --------------------------------------------------------------------------------
 
-/// Gentle edges against clicks, then the level: the peak lands exactly on `peak`.
-audio::Cue Finish(int number, Buffer b, double peak, double fadeIn, double fadeOut, int rate = kSynthRate) {
+/// Where a cue sits in the mix: its peak level and its place in the stereo field.
+struct Place {
+  double peakDb;  // dBFS at volume 1.0
+  float pan;      // -1 left .. +1 right
+};
+
+/// Gentle edges against clicks, then the level: the peak lands exactly on `place.peakDb`.
+audio::Cue Finish(int number, Buffer b, Place place, double fadeIn, double fadeOut, int rate = kSynthRate) {
   const auto inCount = static_cast<std::size_t>(fadeIn * rate);
   const auto outCount = std::min(b.size(), static_cast<std::size_t>(fadeOut * rate));
   for (std::size_t i = 0; i < inCount && i < b.size(); ++i) b[i] *= static_cast<double>(i) / static_cast<double>(inCount);
   for (std::size_t i = 0; i < outCount; ++i) b[b.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(outCount);
   double max = 0.0;
   for (double x : b) max = std::max(max, std::abs(x));
-  const double gain = max > 0.0 ? std::min(peak, static_cast<double>(kMaxPeak)) / max : 0.0;
+  const double peak = std::min(std::pow(10.0, place.peakDb / 20.0), static_cast<double>(kMaxPeak));
+  const double gain = max > 0.0 ? peak / max : 0.0;
   audio::Cue cue;
   cue.number = number;
   cue.sampleRate = rate;
   cue.channels = 1;
+  cue.pan = place.pan;
   cue.samples.reserve(b.size());
   // Rounding towards zero keeps the peak at or below the target after quantisation.
   for (double x : b) cue.samples.push_back(static_cast<std::int16_t>(x * gain * 32767.0));
@@ -494,6 +508,43 @@ const std::vector<VoiceLine>& VoiceLines() {
 }
 
 std::vector<audio::Cue> SynthesizeCues(const std::map<int, audio::WavAudio>& recordings) {
+  // The mix, cue by cue: peak at volume 1.0 and place in the stereo field. The drums lead,
+  // in the middle, with the toms apart to either side; the footfalls sit well below them and
+  // are spread across the field, each kind in its own place; hat right, cymbal left; moves,
+  // voices and the one-off sounds in the middle. A step where the kick meets three footfalls
+  // and a move stays under the mixer's ceiling; bigger pile-ups are the limiter's.
+  static constexpr Place kPlaces[kCueCount] = {
+      {-6.5, 0.0f},    // 0 kick
+      {-7.0, 0.05f},   // 1 snare
+      {-3.0, 0.0f},    // 2 voice "one-fifty!"
+      {-6.5, -0.35f},  // 3 high tom
+      {-6.5, 0.0f},    // 4 hard kick
+      {-6.5, 0.35f},   // 5 low tom
+      {-7.5, 0.05f},   // 6 tight snare
+      {-6.5, 0.0f},    // 7 round kick
+      {-7.0, -0.05f},  // 8 clap
+      {-3.0, 0.0f},    // 9 hit
+      {-3.0, 0.0f},    // 10 voice "yeah!"
+      {-3.0, 0.0f},    // 11 voice "go!"
+      {-3.0, 0.0f},    // 12 voice "nice!"
+      {-3.0, 0.0f},    // 13 voice "wow!"
+      {-3.0, 0.0f},    // 14 voice "zoki!"
+      {-4.0, 0.0f},    // 15 milestone fanfare
+      {-4.0, 0.15f},   // 16 pickup
+      {-13.0, 0.3f},   // 17 chip, kind 4
+      {-13.0, -0.4f},  // 18 cymbal, kind 9 and confirmations
+      {-13.0, -0.15f}, // 19 two-note fall, kinds 3 and 8 and refusals
+      {-13.0, -0.5f},  // 20 wood block, kind 5
+      {-13.0, 0.5f},   // 21 bell, kind 10
+      {-13.0, 0.4f},   // 22 hat, kinds 2 and 7 and the title
+      {-13.0, -0.25f}, // 23 mallet, kind 1, the title and the volume test
+      {-13.0, 0.25f},  // 24 string, kind 6
+      {-13.0, 0.0f},   // 25 up and down
+      {-13.0, 0.0f},   // 26 left and right
+  };
+  auto finish = [](int number, Buffer b, double fadeIn, double fadeOut) {
+    return Finish(number, std::move(b), kPlaces[number], fadeIn, fadeOut);
+  };
   auto blip = [](double seconds, double tau, std::function<double(double)> hz, std::function<double(double, double)> wave) {
     return MakeBlip(seconds, 0.0008, tau, hz, wave);
   };
@@ -501,48 +552,51 @@ std::vector<audio::Cue> SynthesizeCues(const std::map<int, audio::WavAudio>& rec
   // the first bar round and soft (7, 8: deep kick, clap), the second a plain rock kit (0, 1),
   // the third and fourth hard and tight (4, 6: driven kick, high snare), the fourth closing on
   // a high and a low tom (3, 5). All at most 120 ms and at full strength from the first sample.
+  // Every kick and tom carries much of its energy at 150-400 Hz, where a phone's speaker still
+  // plays: kicks through their second mode an octave up and the drive, toms by their pitch.
   std::vector<audio::Cue> cues;
-  cues.push_back(Finish(0, MakeKick({200, 55, 0.02, 0.008, 0.026, 0.5, 3500, 2.0, 0.1}, 1), 0.12, 0.0, 0.008));
-  cues.push_back(Finish(1, MakeSnare({185, 0.02, 3200, 0.8, 0.024, 0.9, 0.11}, 2), 0.12, 0.0, 0.008));
+  cues.push_back(finish(0, MakeKick({240, 80, 0.02, 0.008, 0.028, 0.8, 0.02, 0.5, 3500, 2.2, 0.1}, 1), 0.0, 0.008));
+  cues.push_back(finish(1, MakeSnare({185, 0.02, 3200, 0.8, 0.024, 0.9, 0.11}, 2), 0.0, 0.008));
   cues.push_back({});  // voice, below
-  cues.push_back(Finish(3, MakeTom(300, 210, 0.03, 0.5, 3), 0.12, 0.0, 0.01));
-  cues.push_back(Finish(4, MakeKick({300, 60, 0.012, 0.01, 0.022, 0.9, 5000, 3.5, 0.09}, 4), 0.12, 0.0, 0.008));
-  cues.push_back(Finish(5, MakeTom(180, 120, 0.036, 0.5, 5), 0.12, 0.0, 0.01));
-  cues.push_back(Finish(6, MakeSnare({320, 0.01, 6000, 1.2, 0.014, 0.6, 0.08}, 6), 0.12, 0.0, 0.008));
-  cues.push_back(Finish(7, MakeKick({150, 48, 0.03, 0.006, 0.03, 0.35, 2500, 1.5, 0.11}, 7), 0.12, 0.0, 0.008));
-  cues.push_back(Finish(8, MakeClap(8), 0.11, 0.0, 0.008));
-  cues.push_back(Finish(9, MakeHit(9), 0.11, 0.0, 0.02));
+  cues.push_back(finish(3, MakeTom(340, 260, 0.03, 0.5, 3), 0.0, 0.01));
+  cues.push_back(finish(4, MakeKick({320, 90, 0.012, 0.01, 0.024, 0.9, 0.018, 0.9, 5000, 3.5, 0.09}, 4), 0.0, 0.008));
+  cues.push_back(finish(5, MakeTom(250, 180, 0.036, 0.5, 5), 0.0, 0.01));
+  cues.push_back(finish(6, MakeSnare({320, 0.01, 5200, 1.2, 0.014, 0.6, 0.08}, 6), 0.0, 0.008));
+  cues.push_back(finish(7, MakeKick({190, 70, 0.03, 0.006, 0.032, 0.7, 0.024, 0.35, 2500, 1.8, 0.11}, 7), 0.0, 0.008));
+  cues.push_back(finish(8, MakeClap(8), 0.0, 0.008));
+  cues.push_back(finish(9, MakeHit(9), 0.0, 0.02));
   for (int voice = 10; voice <= 14; ++voice) cues.push_back({});
-  cues.push_back(Finish(15, MakeMilestone(15), 0.1, 0.002, 0.08));
-  cues.push_back(Finish(16, MakePickup(), 0.09, 0.0, 0.03));
-  // Walker footfalls: kind 4 the chip (B5), kind 9 the cymbal, kinds 3 and 8 the low tone,
-  // kind 5 the wood block (G5), kind 10 the bell (E6), kinds 2 and 7 the hat, kind 1 the bass
-  // tick, kind 6 the string (G4).
-  cues.push_back(Finish(17, blip(0.055, 0.014, [](double) { return 987.8; }, [](double ph, double) { return QuarterPulse(ph); }),
-                        0.07, 0.0005, 0.008));
-  cues.push_back(Finish(18, MakeCymbal(18), 0.08, 0.0, 0.05));
-  cues.push_back(Finish(19, MakeRefusal(), 0.09, 0.0, 0.01));
-  cues.push_back(Finish(20, MakeWoodBlip(784.0, 20), 0.08, 0.0, 0.008));
-  cues.push_back(Finish(21, MakeBellBlip(1318.5), 0.07, 0.0005, 0.01));
-  cues.push_back(Finish(22, MakeHat(22), 0.09, 0.0, 0.005));
-  cues.push_back(Finish(23, MakeBassTick(), 0.12, 0.0, 0.01));
-  cues.push_back(Finish(24, MakePluck(392.0, 0.09), 0.08, 0.0, 0.01));
+  cues.push_back(finish(15, MakeMilestone(15), 0.002, 0.08));
+  cues.push_back(finish(16, MakePickup(), 0.0, 0.03));
+  // Walker footfalls, each at least an octave above the kicks and toms of its steps and apart
+  // from the snares: kind 4 the chip (B5), kind 9 the cymbal, kinds 3 and 8 the two-note fall
+  // (A5 to E5), kind 5 the wood block (G5), kind 10 the bell (E6), kinds 2 and 7 the hat,
+  // kind 1 the mallet (E5), kind 6 the string (C6).
+  cues.push_back(finish(17, blip(0.055, 0.014, [](double) { return 987.8; }, [](double ph, double) { return QuarterPulse(ph); }),
+                        0.0005, 0.008));
+  cues.push_back(finish(18, MakeCymbal(18), 0.0, 0.05));
+  cues.push_back(finish(19, MakeRefusal(), 0.0, 0.01));
+  cues.push_back(finish(20, MakeWoodBlip(784.0, 20), 0.0, 0.008));
+  cues.push_back(finish(21, MakeBellBlip(1318.5), 0.0005, 0.01));
+  cues.push_back(finish(22, MakeHat(22), 0.0, 0.005));
+  cues.push_back(finish(23, MakeMallet(659.3, 23), 0.0, 0.01));
+  cues.push_back(finish(24, MakePluck(1046.5, 0.09), 0.0, 0.01));
   // Moves: up and down rise an octave, left and right fall a fifth.
-  cues.push_back(Finish(25, blip(0.05, 0.014, [](double t) { return Glide(t, 700.0, 1400.0, 0.012); },
+  cues.push_back(finish(25, blip(0.05, 0.014, [](double t) { return Glide(t, 700.0, 1400.0, 0.012); },
                                  [](double ph, double) { return Harmonics(ph, {1.0, 0.15}); }),
-                        0.07, 0.002, 0.008));
-  cues.push_back(Finish(26, blip(0.05, 0.014, [](double t) { return Glide(t, 1400.0, 933.0, 0.012); },
+                        0.002, 0.008));
+  cues.push_back(finish(26, blip(0.05, 0.014, [](double t) { return Glide(t, 1400.0, 933.0, 0.012); },
                                  [](double ph, double) { return Harmonics(ph, {1.0, 0.15}); }),
-                        0.07, 0.002, 0.008));
+                        0.002, 0.008));
 
   for (const VoiceLine& line : VoiceLines()) {
     auto it = recordings.find(line.cue);
     audio::Cue cue;
     if (it != recordings.end()) {
       Buffer spoken = PrepareRecording(it->second);
-      if (!spoken.empty()) cue = Finish(line.cue, std::move(spoken), 0.12, 0.003, 0.03, it->second.sampleRate);
+      if (!spoken.empty()) cue = Finish(line.cue, std::move(spoken), kPlaces[line.cue], 0.003, 0.03, it->second.sampleRate);
     }
-    if (cue.samples.empty()) cue = Finish(line.cue, FallbackVoice(line.cue), 0.11, 0.005, 0.03);
+    if (cue.samples.empty()) cue = finish(line.cue, FallbackVoice(line.cue), 0.005, 0.03);
     cues[static_cast<std::size_t>(line.cue)] = std::move(cue);
   }
   return cues;

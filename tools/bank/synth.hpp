@@ -14,8 +14,8 @@ namespace zoki::bank {
 
 inline constexpr int kCueCount = 27;
 inline constexpr int kSynthRate = 48000;
-/// No cue peaks above this, so that eight cues at once stay below full scale.
-inline constexpr float kMaxPeak = 0.12f;
+/// No cue peaks above this (-3 dBFS): room for a cue and the drum on its step.
+inline constexpr float kMaxPeak = 0.708f;
 
 /// The cues that are voice calls, and the words each one says.
 struct VoiceLine {

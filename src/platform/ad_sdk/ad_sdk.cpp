@@ -47,17 +47,36 @@ const char* StateName(State state) {
   return "?";
 }
 
-// ---- Ad ----
+// ---- TestAd ----
 
-Ad::~Ad() {
-  if (core_->state != State::Destroyed) Destroy();
-}
-Kind Ad::kind() const { return core_->kind; }
-const std::string& Ad::unitId() const { return core_->unitId; }
-State Ad::state() const { return core_->state; }
-bool Ad::IsLoaded() const { return core_->state == State::Loaded; }
+// An advert object of the test provider. The SDK clears `sdk_` when it goes, so an advert object
+// that outlives it does nothing.
+class TestAd final : public Ad {
+ public:
+  TestAd(std::shared_ptr<AdSdk*> sdk, std::shared_ptr<AdCore> core) : sdk_(std::move(sdk)), core_(std::move(core)) {}
+  ~TestAd() override {
+    if (core_->state != State::Destroyed) TestAd::Destroy();
+  }
+  TestAd(const TestAd&) = delete;
+  TestAd& operator=(const TestAd&) = delete;
 
-void Ad::Load(const AdRequest&) {
+  Kind kind() const override { return core_->kind; }
+  const std::string& unitId() const override { return core_->unitId; }
+  State state() const override { return core_->state; }
+  bool IsLoaded() const override { return core_->state == State::Loaded; }
+  void Load(const AdRequest& request) override;
+  void Show() override;
+  void Destroy() override;
+  void OnClosed(Handler h, Delivery d) override { core_->closed.push_back({std::move(h), d}); }
+  void OnFailedToLoad(Handler h, Delivery d) override { core_->failed.push_back({std::move(h), d}); }
+  void OnUserEarnedReward(Handler h, Delivery d) override { core_->rewarded.push_back({std::move(h), d}); }
+
+ private:
+  std::shared_ptr<AdSdk*> sdk_;
+  std::shared_ptr<AdCore> core_;
+};
+
+void TestAd::Load(const AdRequest&) {
   if (!*sdk_) return;
   AdSdk& s = **sdk_;
   if (!s.config_.enabled) return;  // adverts switched off: nothing is requested
@@ -72,7 +91,7 @@ void Ad::Load(const AdRequest&) {
   }
 }
 
-void Ad::Show() {
+void TestAd::Show() {
   if (!*sdk_) return;
   AdSdk& s = **sdk_;
   if (core_->state != State::Loaded || core_->kind == Kind::Banner) return;
@@ -87,7 +106,7 @@ void Ad::Show() {
   }
 }
 
-void Ad::Destroy() {
+void TestAd::Destroy() {
   if (!*sdk_) {
     core_->state = State::Destroyed;
     return;
@@ -102,13 +121,9 @@ void Ad::Destroy() {
   if (onScreen && s.presenter_) s.presenter_->Dismiss(core_->kind);
 }
 
-void Ad::OnClosed(Handler h, Delivery d) { core_->closed.push_back({std::move(h), d}); }
-void Ad::OnFailedToLoad(Handler h, Delivery d) { core_->failed.push_back({std::move(h), d}); }
-void Ad::OnUserEarnedReward(Handler h, Delivery d) { core_->rewarded.push_back({std::move(h), d}); }
-
 // ---- AdSdk ----
 
-AdSdk::AdSdk(ProviderConfig config) : config_(config) {
+AdSdk::AdSdk(ProviderConfig config, TaskRunner& tasks) : config_(config), tasks_(tasks) {
 #ifndef ZOKI_NO_THREADS
   provider_ = std::thread([this] { ProviderLoop(); });
 #endif
@@ -142,7 +157,7 @@ std::unique_ptr<Ad> AdSdk::Create(Kind kind, std::string unitId, int w, int h, B
   ads_.erase(std::remove_if(ads_.begin(), ads_.end(), [](const std::weak_ptr<AdCore>& a) { return a.expired(); }),
              ads_.end());
   ads_.push_back(core);
-  return std::unique_ptr<Ad>(new Ad(self_, std::move(core)));
+  return std::make_unique<TestAd>(self_, std::move(core));
 }
 
 std::unique_ptr<Ad> AdSdk::CreateInterstitial(std::string unitId) { return Create(Kind::Interstitial, std::move(unitId), 0, 0, BannerPosition::Top); }
@@ -211,9 +226,6 @@ void AdSdk::Tick(double now) {
     done_.wait(lock, [this] { return !work_; });
   }
   now_ = target;
-  std::vector<std::function<void()>> ready;
-  ready.swap(frameQueue_);
-  for (auto& fn : ready) fn();
   if (presenter_) {
     if (auto core = shown_.lock(); core && core->kind == Kind::Rewarded && core->state == State::Shown) {
       presenter_->Countdown(std::max(0.0, core->shownAt + config_.countdown - now_), core->earned);
@@ -253,7 +265,7 @@ void AdSdk::Raise(const Timer& t) {
       if (h.delivery == Delivery::ProviderThread) {
         h.fn();
       } else {
-        frameQueue_.push_back(h.fn);
+        tasks_.Reply(h.fn);
       }
     }
   };
@@ -277,8 +289,8 @@ void AdSdk::Raise(const Timer& t) {
         // A banner shows itself once it has loaded.
         core->state = State::Shown;
         Presentation p{core->kind, core->unitId, core->width, core->height, core->position};
-        frameQueue_.push_back([this, p] {
-          if (presenter_) presenter_->Present(p);
+        tasks_.Reply([self = self_, p] {
+          if (*self && (*self)->presenter_) (*self)->presenter_->Present(p);
         });
       }
       return;

@@ -1,15 +1,14 @@
-// The advert SDK the game talks to: interstitial, rewarded and banner adverts for a unit
-// identifier, loaded with a default request, shown, closed and destroyed, with the events a
-// mobile advert SDK raises. Behind it sits a test provider that needs no network: it answers each
-// request after a set delay (or fails, or never fills), and shows its adverts in the game window
-// through a presenter.
+// The test advert provider behind the advert SDK interface (ad_service.hpp): it needs no network,
+// answers each request after a set delay (or fails, or never fills), and shows its adverts in the
+// game window through a presenter.
 //
 // Threads: the provider runs on a thread of its own and raises events there, as a real SDK does.
-// It moves only when the frame loop calls Tick(now): the frame thread hands it the clock and waits
-// until it has raised what fell due, so a headless run plays the same every time. A handler
-// registered for the frame thread is handed over and runs on the frame thread at the end of that
-// Tick; one registered for the provider thread must only set flags. A build without threads
-// (ZOKI_NO_THREADS: the browser) runs the provider's steps inside Tick, in the same order.
+// It moves only when the frame loop calls Tick(now), before the frame: the frame thread hands it
+// the clock and waits until it has raised what fell due, so a headless run plays the same every
+// time. A handler registered for the frame thread is handed over as a task-runner reply and runs
+// at the frame's first step, with the other background results; one registered for the provider
+// thread must only set flags. A build without threads (ZOKI_NO_THREADS: the browser) runs the
+// provider's steps inside Tick, in the same order.
 #pragma once
 
 #include <atomic>
@@ -22,12 +21,10 @@
 #include <thread>
 #include <vector>
 
-namespace zoki::ads {
+#include "platform/ad_sdk/ad_service.hpp"
+#include "platform/tasks.hpp"
 
-enum class Kind { Interstitial, Rewarded, Banner };
-enum class State { Created, Requested, Loaded, FailedToLoad, Shown, Closed, Destroyed };
-const char* KindName(Kind kind);
-const char* StateName(State state);
+namespace zoki::ads {
 
 /// How the test provider answers the requests made from now on.
 enum class Fill { Ready, Slow, Never, Fail };
@@ -38,46 +35,7 @@ struct ProviderConfig {
   double countdown = 5.0;    // seconds a rewarded advert runs before the reward is earned
 };
 
-/// A default request: no keywords, test devices or extras.
-struct AdRequest {};
-
-/// Where a handler runs.
-enum class Delivery { ProviderThread, FrameThread };
-
-enum class BannerPosition { Top, Bottom };
-
-class AdSdk;
 struct AdCore;
-
-/// One advert object. Owned by whoever created it; its handlers die with it.
-class Ad {
- public:
-  ~Ad();
-  Ad(const Ad&) = delete;
-  Ad& operator=(const Ad&) = delete;
-
-  Kind kind() const;
-  const std::string& unitId() const;
-  State state() const;
-
-  void Load(const AdRequest& request);
-  bool IsLoaded() const;
-  /// Shows a loaded advert; anything else is ignored.
-  void Show();
-  void Destroy();
-
-  using Handler = std::function<void()>;
-  void OnClosed(Handler h, Delivery d);
-  void OnFailedToLoad(Handler h, Delivery d);
-  void OnUserEarnedReward(Handler h, Delivery d);
-
- private:
-  friend class AdSdk;
-  Ad(std::shared_ptr<AdSdk*> sdk, std::shared_ptr<AdCore> core) : sdk_(std::move(sdk)), core_(std::move(core)) {}
-  // The SDK clears this when it goes, so an advert object that outlives it does nothing.
-  std::shared_ptr<AdSdk*> sdk_;
-  std::shared_ptr<AdCore> core_;
-};
 
 /// What the presenter is told to put on screen or take away.
 struct Presentation {
@@ -104,25 +62,24 @@ struct AdInfo {
   State state;
 };
 
-class AdSdk {
+class AdSdk final : public AdService {
  public:
-  explicit AdSdk(ProviderConfig config = {});
-  ~AdSdk();
+  /// Frame-thread handlers are handed to the frame thread through `tasks`.
+  AdSdk(ProviderConfig config, TaskRunner& tasks);
+  ~AdSdk() override;
   AdSdk(const AdSdk&) = delete;
   AdSdk& operator=(const AdSdk&) = delete;
 
-  bool enabled() const { return config_.enabled; }
+  bool enabled() const override { return config_.enabled; }
   const ProviderConfig& config() const { return config_; }
 
-  /// Starts the SDK; the callback comes on the provider thread once it is up.
-  void Initialize(std::function<void()> onComplete);
-  std::unique_ptr<Ad> CreateInterstitial(std::string unitId);
-  std::unique_ptr<Ad> CreateRewarded(std::string unitId);
-  /// Banner views belong to the SDK and stay up once loaded; a new one replaces the last.
-  Ad& CreateBanner(std::string unitId, int width, int height, BannerPosition position);
+  void Initialize(std::function<void()> onComplete) override;
+  std::unique_ptr<Ad> CreateInterstitial(std::string unitId) override;
+  std::unique_ptr<Ad> CreateRewarded(std::string unitId) override;
+  Ad& CreateBanner(std::string unitId, int width, int height, BannerPosition position) override;
 
   /// Frame thread: advances the provider to `now`; due answers, countdowns and closes raise their
-  /// events on the provider thread, then frame-thread handlers run here.
+  /// events on the provider thread, and frame-thread handlers go to the task runner's replies.
   void Tick(double now);
 
   // The player's hand (the overlay's close button, or the headless driver).
@@ -139,7 +96,7 @@ class AdSdk {
   bool initialized() const { return initialized_; }
 
  private:
-  friend class Ad;
+  friend class TestAd;
   struct Timer {
     double due;
     std::uint64_t order;
@@ -156,6 +113,7 @@ class AdSdk {
   void ProviderLoop();
 
   ProviderConfig config_;
+  TaskRunner& tasks_;
   AdPresenter* presenter_ = nullptr;
   Fill fill_ = Fill::Ready;
   double slowDelay_ = 0.0;
@@ -164,7 +122,6 @@ class AdSdk {
   std::vector<Timer> timers_;
   std::vector<std::weak_ptr<AdCore>> ads_;
   std::weak_ptr<AdCore> shown_;
-  std::vector<std::function<void()>> frameQueue_;
   std::function<void()> onInitialized_;
   std::unique_ptr<Ad> banner_;
   std::shared_ptr<AdSdk*> self_ = std::make_shared<AdSdk*>(this);

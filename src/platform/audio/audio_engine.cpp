@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -12,7 +11,6 @@
 namespace zoki::audio {
 
 struct AudioEngine::State {
-  mutable std::mutex mutex;
   std::string directory;
   std::string override;
   struct Entry {
@@ -35,28 +33,23 @@ AudioEngine::AudioEngine(TaskRunner& tasks, Mixer& mixer)
 AudioEngine::~AudioEngine() = default;
 
 void AudioEngine::SetBankDirectory(std::string directory) {
-  std::lock_guard lock(state_->mutex);
   state_->directory = std::move(directory);
 }
 
 void AudioEngine::SetBankOverride(std::string path) {
-  std::lock_guard lock(state_->mutex);
   state_->override = std::move(path);
 }
 
 void AudioEngine::AddBank(std::string name, std::string file) {
   std::string path;
-  {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->override.empty()) {
-      path = state_->override;
-    } else if (state_->directory.empty()) {
-      path = file;
-    } else {
-      path = (std::filesystem::path(state_->directory) / file).string();  // an absolute file stays as it is
-    }
-    ++state_->pending;
+  if (!state_->override.empty()) {
+    path = state_->override;
+  } else if (state_->directory.empty()) {
+    path = file;
+  } else {
+    path = (std::filesystem::path(state_->directory) / file).string();  // an absolute file stays as it is
   }
+  ++state_->pending;
   struct Loaded {
     LoadResult result;
     std::shared_ptr<const Bank> playable;
@@ -79,7 +72,6 @@ void AudioEngine::AddBank(std::string name, std::string file) {
                   LogInfo("sound bank '" + name + "' loaded from " + path + " (" +
                           std::to_string(result->bank->Cues().size()) + " cues)");
                 }
-                std::lock_guard lock(state->mutex);
                 --state->pending;
                 if (!result->bank) return;
                 for (auto& entry : state->banks) {
@@ -94,12 +86,10 @@ void AudioEngine::AddBank(std::string name, std::string file) {
 }
 
 bool AudioEngine::IsLoading() const {
-  std::lock_guard lock(state_->mutex);
   return state_->pending > 0;
 }
 
 std::shared_ptr<const Bank> AudioEngine::GetBank(std::string_view name) const {
-  std::lock_guard lock(state_->mutex);
   for (const auto& entry : state_->banks) {
     if (entry.name == name) return entry.bank;
   }
@@ -107,72 +97,57 @@ std::shared_ptr<const Bank> AudioEngine::GetBank(std::string_view name) const {
 }
 
 std::shared_ptr<const Bank> AudioEngine::FirstBank() const {
-  std::lock_guard lock(state_->mutex);
   return state_->banks.empty() ? nullptr : state_->banks.front().bank;
 }
 
 void AudioEngine::SetClock(double seconds) {
-  std::lock_guard lock(state_->mutex);
   if (std::isfinite(seconds)) state_->clock = seconds;
-  mixer_.ReleaseFinished();  // under the lock: this side of the mixer has one caller at a time
+  mixer_.ReleaseFinished();
 }
 
 double AudioEngine::Clock() const {
-  std::lock_guard lock(state_->mutex);
   return state_->clock;
 }
 
 void AudioEngine::SetLatencyFrames(std::int64_t frames) {
-  std::lock_guard lock(state_->mutex);
   state_->latency = frames;
 }
 
 void AudioEngine::SetOriginFrames(std::int64_t frames) {
-  std::lock_guard lock(state_->mutex);
   state_->origin = frames;
 }
 
-std::int64_t AudioEngine::FrameAtLocked(double seconds) const {
+std::int64_t AudioEngine::FrameAt(double seconds) const {
   return std::llround(seconds * mixer_.OutputRate()) + state_->latency + state_->origin;
 }
 
-std::int64_t AudioEngine::FrameAt(double seconds) const {
-  std::lock_guard lock(state_->mutex);
-  return FrameAtLocked(seconds);
-}
-
 void AudioEngine::Play(std::string_view bankName, int cue, float volume, double lateBySeconds) {
-  std::string warning;
-  {
-    std::lock_guard lock(state_->mutex);
-    std::shared_ptr<const Bank> bank;
-    for (const auto& entry : state_->banks) {
-      if (bankName.empty() || entry.name == bankName) {
-        bank = entry.playable;
-        break;
-      }
-    }
-    if (!bank) return;  // not loaded (yet, or ever: a failed load has been logged)
-    if (!std::isfinite(lateBySeconds)) lateBySeconds = 0.0;
-    const std::int64_t start = FrameAtLocked(state_->clock - lateBySeconds);
-    switch (mixer_.Play(std::move(bank), cue, start, volume)) {
-      case Mixer::PlayResult::Queued:
-        state_->queueFullLogged = false;
-        break;
-      case Mixer::PlayResult::NoSuchCue:
-        if (state_->missingLogged.insert(cue).second) {
-          warning = "sound bank has no cue " + std::to_string(cue) + "; it stays silent";
-        }
-        break;
-      case Mixer::PlayResult::QueueFull:
-        if (!state_->queueFullLogged) {
-          state_->queueFullLogged = true;
-          warning = "audio command queue full (is the output device rendering?); cues dropped";
-        }
-        break;
+  std::shared_ptr<const Bank> bank;
+  for (const auto& entry : state_->banks) {
+    if (bankName.empty() || entry.name == bankName) {
+      bank = entry.playable;
+      break;
     }
   }
-  if (!warning.empty()) LogWarning(warning);
+  if (!bank) return;  // not loaded (yet, or ever: a failed load has been logged)
+  if (!std::isfinite(lateBySeconds) || !stepTiming_) lateBySeconds = 0.0;
+  const std::int64_t start = FrameAt(state_->clock - lateBySeconds);
+  switch (mixer_.Play(std::move(bank), cue, start, volume)) {
+    case Mixer::PlayResult::Queued:
+      state_->queueFullLogged = false;
+      break;
+    case Mixer::PlayResult::NoSuchCue:
+      if (state_->missingLogged.insert(cue).second) {
+        LogWarning("sound bank has no cue " + std::to_string(cue) + "; it stays silent");
+      }
+      break;
+    case Mixer::PlayResult::QueueFull:
+      if (!state_->queueFullLogged) {
+        state_->queueFullLogged = true;
+        LogWarning("audio command queue full (is the output device rendering?); cues dropped");
+      }
+      break;
+  }
 }
 
 }  // namespace zoki::audio

@@ -14,9 +14,9 @@
 // latency gives the device room to render ahead, the origin lines the clock up with a real-time
 // stream. A missing or damaged bank is one log line and silence; the game goes on.
 //
-// Threads: everything here is for the frame thread, except Play, which may also come from
-// another thread (an advert SDK's callback); a small lock on this side keeps such calls in
-// order. The render side never sees that lock.
+// Threads: everything here is for the frame thread; the only other thread is the device's, which
+// sees nothing but the mixer's lock-free render side. Background loads come back as task replies,
+// which run on the frame thread too.
 #pragma once
 
 #include <cstdint>
@@ -24,16 +24,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/audio/audio_system.hpp"
 #include "platform/audio/bank.hpp"
 #include "platform/audio/mixer.hpp"
 #include "platform/tasks.hpp"
 
 namespace zoki::audio {
 
-class AudioEngine {
+class AudioEngine final : public AudioSystem {
  public:
   AudioEngine(TaskRunner& tasks, Mixer& mixer);
-  ~AudioEngine();
+  ~AudioEngine() override;
   AudioEngine(const AudioEngine&) = delete;
   AudioEngine& operator=(const AudioEngine&) = delete;
 
@@ -43,11 +44,11 @@ class AudioEngine {
   void SetBankOverride(std::string path);
   /// Starts loading `file` as the bank `name`; the bank is there from the RunReplies() after
   /// the load. Adding a name again replaces that bank once the new one has loaded.
-  void AddBank(std::string name, std::string file);
+  void AddBank(std::string name, std::string file) override;
   /// True while any AddBank is still outstanding.
-  bool IsLoading() const;
+  bool IsLoading() const override;
   /// The loaded bank of that name, or null.
-  std::shared_ptr<const Bank> GetBank(std::string_view name) const;
+  std::shared_ptr<const Bank> GetBank(std::string_view name) const override;
   /// The bank that finished loading first, or null.
   std::shared_ptr<const Bank> FirstBank() const;
 
@@ -64,18 +65,22 @@ class AudioEngine {
   /// Plays `cue` of the bank `bankName` (empty: the first loaded) at `volume`, starting
   /// `lateBySeconds` before the clock. Skipped when the bank is not loaded or lacks the cue; a
   /// lacking cue is logged once per cue number.
-  void Play(std::string_view bankName, int cue, float volume, double lateBySeconds = 0.0);
+  void Play(std::string_view bankName, int cue, float volume, double lateBySeconds) override;
+  void Play(std::string_view bankName, int cue, float volume) { Play(bankName, cue, volume, 0.0); }
+  /// On (the default), a play that is late by some seconds starts that much earlier; off, every
+  /// play starts at the clock, as the frame plays it (for comparison).
+  void SetStepTiming(bool on) { stepTiming_ = on; }
 
   Mixer& GetMixer() { return mixer_; }
 
  private:
   struct State;
-  std::int64_t FrameAtLocked(double seconds) const;
 
   TaskRunner& tasks_;
   Mixer& mixer_;
   // Shared with load replies, which may outlive the engine inside the task runner.
   std::shared_ptr<State> state_;
+  bool stepTiming_ = true;
 };
 
 }  // namespace zoki::audio

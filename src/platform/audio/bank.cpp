@@ -1,6 +1,7 @@
 #include "platform/audio/bank.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -12,9 +13,14 @@ namespace zoki::audio {
 namespace {
 
 constexpr std::string_view kMagic = "ZKBK";
-constexpr std::uint16_t kVersion = 1;
-constexpr std::size_t kCueHeaderBytes = 16;
+// Version 1 has no pan; version 2 adds a pan and a reserved field to every cue header.
+constexpr std::uint16_t kVersionNoPan = 1;
+constexpr std::uint16_t kVersion = 2;
+constexpr std::size_t kCueHeaderBytesNoPan = 16;
+constexpr std::size_t kCueHeaderBytes = kBankCueHeaderBytes;
 constexpr std::uint16_t kBitsPerSample = 16;
+// A pan is stored as a signed 16-bit fraction of full left or right.
+constexpr float kPanScale = 32767.0f;
 
 std::string Str(std::uint64_t v) { return std::to_string(v); }
 
@@ -40,6 +46,9 @@ LoadResult Bank::Make(std::vector<Cue> cues) {
       return {nullptr, CueLabel(i, cue.number) + ": sample count is not a whole number of frames"};
     }
     if (cue.Frames() > 0xFFFFFFFFu) return {nullptr, CueLabel(i, cue.number) + ": too many frames"};
+    if (!(cue.pan >= -1.0f && cue.pan <= 1.0f)) {
+      return {nullptr, CueLabel(i, cue.number) + ": pan " + std::to_string(cue.pan) + " is outside -1..1"};
+    }
   }
   std::sort(cues.begin(), cues.end(), [](const Cue& a, const Cue& b) { return a.number < b.number; });
   for (std::size_t i = 1; i < cues.size(); ++i) {
@@ -58,7 +67,7 @@ std::vector<CueInfo> Bank::Describe() const {
   infos.reserve(cues_.size());
   for (const Cue& cue : cues_) {
     infos.push_back({cue.number, cue.sampleRate, cue.channels, cue.Frames(),
-                     static_cast<double>(cue.Frames()) / static_cast<double>(cue.sampleRate)});
+                     static_cast<double>(cue.Frames()) / static_cast<double>(cue.sampleRate), cue.pan});
   }
   return infos;
 }
@@ -72,12 +81,14 @@ LoadResult ParseBank(std::span<const std::uint8_t> bytes) {
   if (!in.ReadTag(kMagic, magicOk)) return {nullptr, "file too short for a sound bank (" + Str(bytes.size()) + " bytes)"};
   if (!magicOk) return {nullptr, "not a zoki sound bank (bad magic)"};
   if (!in.ReadU16(version) || !in.ReadU16(reserved) || !in.ReadU32(count)) return {nullptr, "truncated bank header"};
-  if (version != kVersion) {
-    return {nullptr, "bank version " + Str(version) + " is not supported (this build reads version " + Str(kVersion) + ")"};
+  if (version != kVersion && version != kVersionNoPan) {
+    return {nullptr, "bank version " + Str(version) + " is not supported (this build reads versions " + Str(kVersionNoPan) +
+                         " and " + Str(kVersion) + ")"};
   }
+  const bool hasPan = version >= kVersion;
   // Each cue takes at least its header, so the count is bounded by the bytes left before any
   // vector is sized from it.
-  if (count > kMaxCues || count > in.Remaining() / kCueHeaderBytes) {
+  if (count > kMaxCues || count > in.Remaining() / (hasPan ? kCueHeaderBytes : kCueHeaderBytesNoPan)) {
     return {nullptr, "cue count " + Str(count) + " is more than the file can hold"};
   }
 
@@ -89,7 +100,10 @@ LoadResult ParseBank(std::span<const std::uint8_t> bytes) {
     std::uint16_t channels = 0;
     std::uint16_t bits = 0;
     std::uint32_t frames = 0;
-    if (!in.ReadI32(number) || !in.ReadU32(rate) || !in.ReadU16(channels) || !in.ReadU16(bits) || !in.ReadU32(frames)) {
+    std::uint16_t pan = 0;
+    std::uint16_t cueReserved = 0;
+    if (!in.ReadI32(number) || !in.ReadU32(rate) || !in.ReadU16(channels) || !in.ReadU16(bits) || !in.ReadU32(frames) ||
+        (hasPan && (!in.ReadU16(pan) || !in.ReadU16(cueReserved)))) {
       return {nullptr, "cue entry " + Str(i) + ": header runs past the end of the file"};
     }
     if (bits != kBitsPerSample) return {nullptr, CueLabel(i, number) + ": " + Str(bits) + "-bit samples (only 16-bit)"};
@@ -110,6 +124,8 @@ LoadResult ParseBank(std::span<const std::uint8_t> bytes) {
     cue.number = number;
     cue.sampleRate = static_cast<int>(rate);
     cue.channels = channels;
+    // -32768 is one step past full left; it is read as full left.
+    cue.pan = std::max(-1.0f, static_cast<float>(static_cast<std::int16_t>(pan)) / kPanScale);
     cue.samples.resize(static_cast<std::size_t>(sampleCount));
     for (std::size_t s = 0; s < cue.samples.size(); ++s) {
       cue.samples[s] = static_cast<std::int16_t>(static_cast<std::uint16_t>(data[2 * s] | (data[2 * s + 1] << 8)));
@@ -120,11 +136,23 @@ LoadResult ParseBank(std::span<const std::uint8_t> bytes) {
   return Bank::Make(std::move(cues));
 }
 
+std::uint64_t EncodedBankBytes(std::span<const Cue> cues) {
+  std::uint64_t total = kBankHeaderBytes;
+  for (const Cue& cue : cues) total += kCueHeaderBytes + static_cast<std::uint64_t>(cue.samples.size()) * 2;
+  return total;
+}
+
+std::string CheckBankSize(std::uint64_t bytes, std::uint64_t limit) {
+  if (bytes <= limit) return {};
+  constexpr std::uint64_t kMiB = 1u << 20;
+  const std::string mib = limit >= kMiB && limit % kMiB == 0 ? " (" + Str(limit / kMiB) + " MiB)" : "";
+  return "the bank would take " + Str(bytes) + " bytes, more than the limit of " + Str(limit) + " bytes" + mib +
+         " that the game reads; use shorter sounds, mono or a lower sample rate";
+}
+
 std::vector<std::uint8_t> EncodeBank(const Bank& bank) {
   std::vector<std::uint8_t> out;
-  std::size_t total = 12;
-  for (const Cue& cue : bank.Cues()) total += kCueHeaderBytes + cue.samples.size() * 2;
-  out.reserve(total);
+  out.reserve(static_cast<std::size_t>(EncodedBankBytes(bank.Cues())));
   PutTag(out, kMagic);
   PutU16(out, kVersion);
   PutU16(out, 0);
@@ -135,6 +163,8 @@ std::vector<std::uint8_t> EncodeBank(const Bank& bank) {
     PutU16(out, static_cast<std::uint16_t>(cue.channels));
     PutU16(out, kBitsPerSample);
     PutU32(out, static_cast<std::uint32_t>(cue.Frames()));
+    PutU16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(cue.pan * kPanScale))));
+    PutU16(out, 0);
     for (std::int16_t s : cue.samples) PutU16(out, static_cast<std::uint16_t>(s));
   }
   return out;
@@ -147,6 +177,7 @@ Cue ResampleCue(const Cue& cue, int rate) {
   out.number = cue.number;
   out.sampleRate = rate;
   out.channels = cue.channels;
+  out.pan = cue.pan;
   const std::uint64_t frames = cue.Frames();
   if (frames == 0) return out;
   // The mixer's own conversion (resample.hpp), done once.

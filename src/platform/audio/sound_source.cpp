@@ -5,11 +5,11 @@
 namespace zoki::audio {
 
 void SoundSource::SetVolume(float volume) {
-  volume_.store(volume > 0.0f ? std::min(volume, 1.0f) : 0.0f, std::memory_order_relaxed);  // NaN gives 0
+  volume_ = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;  // NaN gives 0
 }
 
 void SoundSource::Play(int cue, double lateBySeconds) {
-  engine_.Play(bank_, cue, volume_.load(std::memory_order_relaxed), lateBySeconds);
+  if (audio_) audio_->Play(bank_, cue, volume_, lateBySeconds);
 }
 
 }  // namespace zoki::audio

@@ -1,18 +1,21 @@
 // A sound source: what the game holds to play cues (the sound manager's `SE`). It remembers a
-// volume and which bank it plays from, and hands each play to the AudioEngine.
+// volume and which bank it plays from, and hands each play to the audio system. Frame thread only.
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <utility>
 
-#include "platform/audio/audio_engine.hpp"
+#include "platform/audio/audio_system.hpp"
 
 namespace zoki::audio {
 
 class SoundSource {
  public:
-  explicit SoundSource(AudioEngine& engine) : engine_(engine) {}
+  SoundSource() = default;
+  explicit SoundSource(AudioSystem& audio) : audio_(&audio) {}
+
+  /// The audio system it plays through; none plays nothing.
+  void SetAudio(AudioSystem* audio) { audio_ = audio; }
 
   /// Plays from the bank of this name; empty (the default) means the first bank loaded.
   void SetBank(std::string name) { bank_ = std::move(name); }
@@ -20,7 +23,7 @@ class SoundSource {
 
   /// Volume of the plays that follow, clamped to 0..1.
   void SetVolume(float volume);
-  float Volume() const { return volume_.load(std::memory_order_relaxed); }
+  float Volume() const { return volume_; }
 
   /// Starts `cue` at the engine's clock. Returns at once; nothing else is stopped.
   void Play(int cue) { Play(cue, 0.0); }
@@ -29,9 +32,9 @@ class SoundSource {
   void Play(int cue, double lateBySeconds);
 
  private:
-  AudioEngine& engine_;
+  AudioSystem* audio_ = nullptr;
   std::string bank_;
-  std::atomic<float> volume_{1.0f};
+  float volume_ = 1.0f;
 };
 
 }  // namespace zoki::audio

@@ -79,10 +79,14 @@ float DecodeSample(const std::uint8_t* p, const Format& fmt) {
   }
 }
 
-}  // namespace
+/// The format and the sample data of a WAV file, checked, not yet decoded.
+struct Layout {
+  Format fmt;
+  std::span<const std::uint8_t> data;
+  std::size_t frames = 0;
+};
 
-bool ParseWav(std::span<const std::uint8_t> bytes, WavAudio& out, std::string& error) {
-  out = WavAudio{};
+bool ParseLayout(std::span<const std::uint8_t> bytes, Layout& layout, std::string& error) {
   ByteReader in(bytes);
   bool riff = false;
   bool wave = false;
@@ -164,12 +168,25 @@ bool ParseWav(std::span<const std::uint8_t> bytes, WavAudio& out, std::string& e
     return false;
   }
 
+  layout.fmt = fmt;
+  layout.data = data;
   // A trailing partial frame is dropped rather than refused: some writers leave one.
-  const std::size_t frames = data.size() / frameBytes;
+  layout.frames = data.size() / frameBytes;
+  return true;
+}
+
+}  // namespace
+
+bool ParseWav(std::span<const std::uint8_t> bytes, WavAudio& out, std::string& error) {
+  out = WavAudio{};
+  Layout layout;
+  if (!ParseLayout(bytes, layout, error)) return false;
+  const Format& fmt = layout.fmt;
+  const std::size_t bytesPerSample = fmt.bits / 8u;
   out.sampleRate = static_cast<int>(fmt.rate);
   out.channels = fmt.channels;
-  out.samples.resize(frames * fmt.channels);
-  for (std::size_t i = 0; i < out.samples.size(); ++i) out.samples[i] = DecodeSample(data.data() + i * bytesPerSample, fmt);
+  out.samples.resize(layout.frames * fmt.channels);
+  for (std::size_t i = 0; i < out.samples.size(); ++i) out.samples[i] = DecodeSample(layout.data.data() + i * bytesPerSample, fmt);
   return true;
 }
 
@@ -225,7 +242,21 @@ Cue CueFromWav(int number, const WavAudio& audio) {
   return cue;
 }
 
-LoadResult BankFromWavFiles(std::span<const std::string> paths) {
+LoadResult BankFromWavFiles(std::span<const std::string> paths, std::uint64_t maxBankBytes) {
+  // First the size: every file's layout is read, nothing decoded, so a bank the game would
+  // refuse is turned down at the file that takes it past the limit, before the work and the
+  // memory of decoding it all.
+  std::uint64_t bankBytes = kBankHeaderBytes;
+  for (const std::string& path : paths) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    Layout layout;
+    if (!ReadFileBytes(path, kMaxWavFileBytes, bytes, error) || !ParseLayout(bytes, layout, error)) {
+      return {nullptr, path + ": " + error};
+    }
+    bankBytes += kBankCueHeaderBytes + 2 * static_cast<std::uint64_t>(layout.frames) * layout.fmt.channels;
+    if (std::string tooLarge = CheckBankSize(bankBytes, maxBankBytes); !tooLarge.empty()) return {nullptr, path + ": " + tooLarge};
+  }
   std::vector<Cue> cues;
   cues.reserve(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {

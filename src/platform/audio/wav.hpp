@@ -43,7 +43,8 @@ std::int16_t FloatToPcm16(float v);
 /// A cue from decoded audio.
 Cue CueFromWav(int number, const WavAudio& audio);
 
-/// A bank from WAV files, cue i from paths[i]; the error names the file at fault.
-LoadResult BankFromWavFiles(std::span<const std::string> paths);
+/// A bank from WAV files, cue i from paths[i]; the error names the file at fault. A bank that
+/// would not fit in `maxBankBytes` is refused at the file that takes it past the limit.
+LoadResult BankFromWavFiles(std::span<const std::string> paths, std::uint64_t maxBankBytes = kMaxBankFileBytes);
 
 }  // namespace zoki::audio

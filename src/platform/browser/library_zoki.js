@@ -1,6 +1,7 @@
 // The browser side of the binding (an emscripten JavaScript library): the canvas that draws the
 // renderer's command list, the Web Audio context whose script node pulls the mixer, the local
-// storage that mirrors the data folder, the console for log lines, and new tabs for links.
+// storage that holds the saved progress, web requests over fetch, the console for log lines, and
+// new tabs for links.
 // The C++ side declares each zoki_* function extern "C"; nothing else in the game knows the page.
 
 mergeInto(LibraryManager.library, {
@@ -185,6 +186,19 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
+  // The picture on the page's canvas now, as PNG bytes (*size of them, malloc'd); 0 without one.
+  zoki_canvas_png__deps: ['malloc'],
+  zoki_canvas_png: function (size) {
+    var canvas = Module['canvas'];
+    if (!canvas || !canvas.width || !canvas.height) return 0;
+    var url = canvas.toDataURL('image/png');
+    var text = atob(url.substring(url.indexOf(',') + 1));
+    var p = _malloc(text.length);
+    for (var k = 0; k < text.length; k++) HEAPU8[p + k] = text.charCodeAt(k);
+    HEAP32[size >> 2] = text.length;
+    return p;
+  },
+
   $ZokiAudio: {
     contexts: [null],
     // The worklet that plays the mixer's chunks back to back and says which mixer frame it plays
@@ -334,61 +348,154 @@ mergeInto(LibraryManager.library, {
   },
 
   $ZokiStorage: {
-    // Bytes to a string one character a byte, and back.
-    toText: function (ptr, size) {
+    // The page's local storage, or an exception saying why it cannot be used.
+    store: function () {
+      var store = globalThis.localStorage;
+      if (!store) throw new Error('this page has no local storage');
+      return store;
+    },
+    why: function (e, buf, cap) { stringToUTF8(String(e && e.message ? e.message : e), buf, cap); },
+  },
+
+  // Texts are kept one character a byte, as the file holds them.
+  zoki_storage_read__deps: ['$ZokiStorage', 'malloc'],
+  zoki_storage_read: function (key, limit, text, size, why, cap) {
+    var v;
+    try {
+      v = ZokiStorage.store().getItem(UTF8ToString(key));
+    } catch (e) {
+      ZokiStorage.why(e, why, cap);
+      return -1;
+    }
+    if (v === null) return 0;
+    if (v.length > limit) return -2;
+    var p = _malloc(v.length + 1);
+    for (var k = 0; k < v.length; k++) HEAPU8[p + k] = v.charCodeAt(k) & 255;
+    HEAP32[text >> 2] = p;
+    HEAP32[size >> 2] = v.length;
+    return 1;
+  },
+
+  zoki_storage_write__deps: ['$ZokiStorage'],
+  zoki_storage_write: function (key, data, size, why, cap) {
+    try {
       var s = '';
       for (var k = 0; k < size; k += 8192) {
-        s += String.fromCharCode.apply(null, HEAPU8.subarray(ptr + k, ptr + Math.min(size, k + 8192)));
+        s += String.fromCharCode.apply(null, HEAPU8.subarray(data + k, data + Math.min(size, k + 8192)));
       }
-      return s;
-    },
-    toBytes: function (text) {
-      var bytes = new Uint8Array(text.length);
-      for (var k = 0; k < text.length; k++) bytes[k] = text.charCodeAt(k) & 255;
-      return bytes;
-    },
-  },
-
-  zoki_storage_restore__deps: ['$ZokiStorage', '$FS'],
-  zoki_storage_restore: function (folder, prefix) {
-    var dir = UTF8ToString(folder), pre = UTF8ToString(prefix), n = 0;
-    try {
-      var store = globalThis.localStorage;
-      if (!store) return 0;
-      for (var k = 0; k < store.length; k++) {
-        var key = store.key(k);
-        if (key.indexOf(pre) !== 0) continue;
-        var name = key.substring(pre.length);
-        if (!name || name.indexOf('/') >= 0 || name === '.' || name === '..') continue;
-        FS.writeFile(dir + '/' + name, ZokiStorage.toBytes(store.getItem(key)));
-        n++;
-      }
-    } catch (e) {
-      console.warn('zoki: saved data: the browser storage cannot be read (' + e + ')');
-    }
-    return n;
-  },
-
-  zoki_storage_put__deps: ['$ZokiStorage'],
-  zoki_storage_put: function (key, data, size) {
-    try {
-      globalThis.localStorage.setItem(UTF8ToString(key), ZokiStorage.toText(data, size));
+      ZokiStorage.store().setItem(UTF8ToString(key), s);
       return 1;
+    } catch (e) {
+      ZokiStorage.why(e, why, cap);
+      return 0;
+    }
+  },
+
+  zoki_storage_has__deps: ['$ZokiStorage'],
+  zoki_storage_has: function (key) {
+    try {
+      return ZokiStorage.store().getItem(UTF8ToString(key)) === null ? 0 : 1;
     } catch (e) {
       return 0;
     }
   },
 
-  zoki_storage_remove: function (key) {
+  // Copies the text to `to`, then removes it from `from`: a failure on the way leaves it where it was.
+  zoki_storage_move__deps: ['$ZokiStorage'],
+  zoki_storage_move: function (from, to, why, cap) {
     try {
-      globalThis.localStorage.removeItem(UTF8ToString(key));
+      var store = ZokiStorage.store(), f = UTF8ToString(from);
+      var v = store.getItem(f);
+      if (v === null) throw new Error('there is nothing to keep');
+      store.setItem(UTF8ToString(to), v);
+      store.removeItem(f);
+      return 1;
     } catch (e) {
+      ZokiStorage.why(e, why, cap);
+      return 0;
     }
+  },
+
+  $ZokiFetch: {
+    clients: [null],  // by number: the C++ client, or null once it is gone
+    // Hands the answer to the client, if it is still there; strings and bytes go in through the heap.
+    answer: function (client, id, status, headers, bytes, error, detail) {
+      var c = ZokiFetch.clients[client];
+      if (!c) return;
+      var body = 0;
+      if (bytes && bytes.length) {
+        body = _malloc(bytes.length);
+        HEAPU8.set(bytes, body);
+      }
+      Module['ccall']('zoki_fetch_answer', null, ['number', 'number', 'number', 'string', 'number', 'number', 'string', 'string'],
+        [c, id, status, headers, body, bytes ? bytes.length : 0, error, detail]);
+      if (body) _free(body);
+    },
+  },
+
+  zoki_fetch_client__deps: ['$ZokiFetch'],
+  zoki_fetch_client: function (client) { return ZokiFetch.clients.push(client) - 1; },
+
+  zoki_fetch_forget__deps: ['$ZokiFetch'],
+  zoki_fetch_forget: function (client) { ZokiFetch.clients[client] = null; },
+
+  // One request over fetch: no cookies, no redirects followed, at most `timeoutMs` in all and
+  // `maxBytes` of answer.
+  zoki_fetch_send__deps: ['$ZokiFetch', 'malloc', 'free'],
+  zoki_fetch_send: function (client, id, method, url, headers, body, size, timeoutMs, maxBytes) {
+    var init = {method: UTF8ToString(method), headers: [], redirect: 'manual', credentials: 'omit', cache: 'no-store'};
+    UTF8ToString(headers).split('\n').forEach(function (line) {
+      var at = line.indexOf(': ');
+      if (at > 0) init.headers.push([line.substring(0, at), line.substring(at + 2)]);
+    });
+    if (size > 0) init.body = HEAPU8.slice(body, body + size);
+    var address = UTF8ToString(url);
+    var abort = typeof AbortController !== 'undefined' ? new AbortController() : null;
+    var timedOut = false;
+    var timer = setTimeout(function () {
+      timedOut = true;
+      if (abort) abort.abort();
+    }, timeoutMs);
+    if (abort) init.signal = abort.signal;
+    var fail = function (error, detail) {
+      clearTimeout(timer);
+      ZokiFetch.answer(client, id, 0, '', null, error, detail);
+    };
+    var request;
+    try {
+      request = fetch(address, init);
+    } catch (e) {
+      fail('the request could not be sent', String(e));
+      return;
+    }
+    request.then(function (r) {
+      if (r.type === 'opaqueredirect') return fail('the server answered with a redirect', address);
+      var length = parseInt(r.headers.get('content-length') || '0', 10);
+      if (length > maxBytes) {
+        if (abort) abort.abort();
+        return fail('the answer was too large', length + ' bytes from ' + address);
+      }
+      var lines = [];
+      r.headers.forEach(function (value, name) { lines.push(name + ': ' + value); });
+      return r.arrayBuffer().then(function (b) {
+        if (b.byteLength > maxBytes) return fail('the answer was too large', b.byteLength + ' bytes from ' + address);
+        clearTimeout(timer);
+        ZokiFetch.answer(client, id, r.status, lines.join('\n'), new Uint8Array(b), '', '');
+      });
+    }).catch(function (e) {
+      fail(timedOut ? 'the server took too long to answer' : 'cannot reach the server', String(e) + ' (' + address + ')');
+    });
   },
 
   zoki_log: function (level, line) {
     var text = UTF8ToString(line);
     if (level === 2) console.error(text); else if (level === 1) console.warn(text); else console.log(text);
+  },
+
+  // An answer of the game's web client to a request the page sent through it (zoki_web_request).
+  zoki_web_answered: function (id, status, body, error) {
+    var done = Module['zokiWebAnswered'];
+    if (done) done(id, status, UTF8ToString(body), UTF8ToString(error));
   },
 
   zoki_open_url: function (url) {

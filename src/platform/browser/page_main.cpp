@@ -8,6 +8,9 @@
 //   zoki_state(), zoki_point_of(name)
 //                             the live game's state as the driver's `print` gives it, and where
 //                             on the page an object is, for the page's tests
+//   zoki_screenshot(size)     the canvas as PNG bytes (the picture a post takes)
+//   zoki_web_request(...)     one request through the game's web client, answered to the page
+//                             (for the page's tests of the client)
 //
 // `args` is a command line as the desktop program takes it, one word a line, read by the same
 // parser, so `--seed 3 --screen 1280x720` means here what it means there.
@@ -24,11 +27,14 @@
 #include "app/bot.hpp"
 #include "app/headless.hpp"
 #include "app/options.hpp"
+#include "app/run_loop.hpp"
 #include "app/runtime.hpp"
 #include "app/state_json.hpp"
 #include "platform/browser/canvas_renderer.hpp"
 #include "platform/browser/page_input.hpp"
-#include "platform/browser/storage_mirror.hpp"
+#include "platform/audio/audio_system.hpp"
+#include "platform/browser/fetch_http_client.hpp"
+#include "platform/browser/page_storage.hpp"
 #include "platform/browser/web_audio_device.hpp"
 #include "platform/log.hpp"
 
@@ -36,6 +42,7 @@ extern "C" {
 // library_zoki.js
 void zoki_log(int level, const char* line);
 void zoki_open_url(const char* url);
+void zoki_web_answered(int id, int status, const char* body, const char* error);
 }
 
 namespace zoki::browser {
@@ -43,11 +50,10 @@ namespace zoki::browser {
 namespace {
 
 constexpr const char* kAssetDir = "/assets";
-constexpr const char* kDataDir = "/data";
-constexpr const char* kStoragePrefix = "zoki/data/";
+// The saved progress's key in the page's storage (where earlier builds of the page kept the data
+// folder's file of that name, so their progress carries over).
+constexpr const char* kPrefsKey = "zoki/data/prefs.txt";
 constexpr const char* kCanvas = "#zoki-canvas";
-// One stalled frame (a hidden tab, a debugger) counts as one long frame, not a burst.
-constexpr double kMaxFrameSeconds = 0.25;
 // As in the desktop's autoplay: after this many bars the bot walks into a walker.
 constexpr int kBotBarCap = 2000;
 
@@ -60,38 +66,78 @@ std::optional<Options> ParseArgs(const char* text, std::string& error) {
   return ParseOptions(args, error);
 }
 
+// Links go to a new tab that cannot reach back into the game's page.
+class PageUrlOpener final : public web::UrlOpener {
+ public:
+  void Open(const std::string& url) override { zoki_open_url(url.c_str()); }
+};
+
+struct Game;
+
+// The page under the run loop: the input gathered since the last frame goes in; the canvas shows
+// what was drawn once the animation callback returns, so there is nothing to present.
+class PageHost final : public RunLoop::Host {
+ public:
+  explicit PageHost(Game& game) : game_(game) {}
+  bool Pump(Engine& engine) override;
+  void Present() override;
+
+ private:
+  Game& game_;
+};
+
 // The game in the page: everything the frame loop needs, alive as long as the page.
 struct Game {
-  explicit Game(const RuntimeConfig& config) : runtime(config), input(runtime.engine, kCanvas) {}
+  explicit Game(const RuntimeConfig& config)
+      : runtime(config),
+        input(runtime.engine, kCanvas),
+        http(*runtime.tasks),
+        audio(runtime.audio, [this](int, float) { OnCue(); }),
+        host(*this),
+        loop(runtime, host) {}
+
+  void OnCue() {
+    // The figure for the sound's latency: from this frame's start to when the cue is heard.
+    double heard = 0.0;
+    if (sound && sound->HeardAtMs(runtime.audio.FrameAt(runtime.audio.Clock()), heard)) cueLatencyMs = heard - lastMs;
+  }
 
   Runtime runtime;
   PageInput input;
   CanvasRenderer renderer;
+  PageUrlOpener urls;
+  FetchHttpClient http;
+  audio::ObservedAudio audio;
+  PageHost host;
+  RunLoop loop;
   WebAudioDevice* sound = nullptr;
-  std::unique_ptr<StorageMirror> storage;
   double lastMs = -1.0;
   // `--autoplay` in the page: the bot plays the live game (a demo, and the sound timing check).
   std::unique_ptr<AutoPlayer> bot;
-  // The figures of the page (zoki_figures).
+  // The figures of the page (zoki_figure).
   double firstFrameMs = -1.0;
   double frameWorkMs = 0.0;
   double cueLatencyMs = -1.0;
 };
 
+bool PageHost::Pump(Engine&) {
+  game_.input.BeforeFrame();
+  if (game_.bot) game_.bot->BeforeFrame();
+  return true;
+}
+
+void PageHost::Present() {
+  if (game_.bot) game_.bot->AfterFrame();
+}
+
 Game* game = nullptr;
 
 EM_BOOL Tick(double ms, void*) {
   Game& g = *game;
-  double dt = g.lastMs < 0.0 ? 0.0 : std::min((ms - g.lastMs) / 1000.0, kMaxFrameSeconds);
-  if (g.sound) dt *= g.sound->clockRate();  // the game clock keeps the sound's pace
   g.lastMs = ms;
   const double begin = emscripten_get_now();
-  g.input.BeforeFrame();
-  if (g.bot) g.bot->BeforeFrame();
-  if (g.sound) g.sound->SetFrameStamp(ms);
-  g.runtime.Frame(static_cast<float>(dt));
-  if (g.bot) g.bot->AfterFrame();
-  if (g.storage) g.storage->Sync();
+  // The frames run on the sound's clock once it plays, on the page's until then.
+  g.loop.Frame(g.sound ? g.sound->ClockSeconds(ms) : ms / 1000.0);
   g.frameWorkMs = emscripten_get_now() - begin;
   if (g.firstFrameMs < 0.0) g.firstFrameMs = emscripten_get_now();
   return EM_TRUE;
@@ -116,17 +162,15 @@ EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText, int audioBufferFrames)
   }
   if (o->assetDir.empty()) o->assetDir = kAssetDir;
   RuntimeConfig config = ConfigFromOptions(*o, "/zoki");
-  std::unique_ptr<StorageMirror> storage;
-  if (o->dataDir.empty()) {
-    config.dataDir = kDataDir;
-    storage = std::make_unique<StorageMirror>(kDataDir, kStoragePrefix);
-    storage->Restore();  // before the store loads
-  }
+  if (o->dataDir.empty()) config.prefsStorage = [] { return std::make_unique<PageStorage>(kPrefsKey); };
   config.audioOut.clear();
   game = new Game(config);
   Game& g = *game;
-  g.storage = std::move(storage);
-  Engine& engine = g.runtime.engine;
+  Services services = g.runtime.services();
+  services.audio = &g.audio;
+  services.urls = &g.urls;
+  services.http = &g.http;
+  g.runtime.SetServices(services);
   if (auto device = WebAudioDevice::Open(g.runtime.mixer, g.runtime.audio,
                                          audioBufferFrames > 0 ? audioBufferFrames : WebAudioDevice::kDefaultBufferFrames,
                                          1.0 / 60.0)) {
@@ -135,16 +179,9 @@ EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText, int audioBufferFrames)
   } else {
     LogInfo("no Web Audio in this browser; playing silently");
   }
-  g.runtime.services.onCue = [&g](std::int32_t, float) {
-    // The figure for the sound's latency: from this frame's start to when the cue is heard.
-    double heard = 0.0;
-    if (g.sound && g.sound->HeardAtMs(g.runtime.audio.FrameAt(g.runtime.audio.Clock()), heard)) {
-      g.cueLatencyMs = heard - g.lastMs;
-    }
-  };
+  Engine& engine = g.runtime.engine;
   engine.draw = [&g](Scene& scene) { g.renderer.Draw(scene, g.runtime.engine.screenWidth, g.runtime.engine.screenHeight); };
-  engine.openUrl = [](const std::string& url) { zoki_open_url(url.c_str()); };
-  if (!g.runtime.LoadGame()) return 1;
+  if (!g.runtime.LoadScene(kGameSceneName)) return 1;
   if (o->autoplay) {
     BotConfig bot;
     bot.seed = o->seed.value_or(1);
@@ -234,6 +271,30 @@ EMSCRIPTEN_KEEPALIVE const char* zoki_point_of(const char* name) {
   return text.c_str();
 }
 
+/// The page's canvas as PNG bytes (*size of them), good until the next call; null without a game.
+EMSCRIPTEN_KEEPALIVE const char* zoki_screenshot(int* size) {
+  static std::string png;
+  *size = 0;
+  if (!game) return nullptr;
+  png = CanvasRenderer::PagePng();
+  *size = static_cast<int>(png.size());
+  return png.empty() ? nullptr : png.data();
+}
+
+/// Sends one request through the game's web client; its answer goes to the page's
+/// zoki_web_answered(id, status, body, error) at a later frame's first step.
+EMSCRIPTEN_KEEPALIVE void zoki_web_request(int id, const char* method, const char* url, const char* body) {
+  if (!game) return;
+  http::Request request;
+  request.method = method ? method : "GET";
+  request.url = url ? url : "";
+  request.body = body ? body : "";
+  if (!request.body.empty()) request.headers.emplace_back("Content-Type", "application/json");
+  game->http.Send(std::move(request), [id](http::Response r) {
+    zoki_web_answered(id, r.status, r.body.c_str(), r.error.c_str());
+  });
+}
+
 /// The page's figures: ms of the first frame (page clock), the last frame's work in ms, the last
 /// cue's latency in ms (negative before any), the sound's stated latency in ms, the sound clock's
 /// drift from the game clock in ms, how often the two were lined up anew at once, and how far
@@ -250,7 +311,6 @@ EMSCRIPTEN_KEEPALIVE double zoki_figure(int which) {
                  : -1.0;
     case 4: return game->sound ? game->sound->aligner().drift() * 1000.0 / game->runtime.mixer.OutputRate() : 0.0;
     case 5: return game->sound ? game->sound->aligner().snaps() : 0.0;
-    case 7: return game->sound ? game->sound->clockRate() : 1.0;
     case 6:
       return static_cast<double>(game->runtime.audio.FrameAt(game->runtime.audio.Clock()) - game->runtime.mixer.Position()) *
              1000.0 / game->runtime.mixer.OutputRate();

@@ -29,7 +29,6 @@ namespace zoki::browser {
 
 namespace {
 constexpr int kModePush = 2;
-constexpr double kRateWindowMs = 1000.0;
 }  // namespace
 
 WebAudioDevice::WebAudioDevice(audio::Mixer& mixer, audio::AudioEngine& engine, int bufferFrames, double frameSeconds)
@@ -74,6 +73,25 @@ void WebAudioDevice::Discard(std::int64_t frames) {
   }
 }
 
+double WebAudioDevice::ClockSeconds(double ms) {
+  const double heard = handle_ != 0 && streaming_ ? zoki_audio_heard_frame(handle_, ms) : -1.0;
+  const double rate = mixer_.OutputRate();
+  if (lastMs_ >= 0.0 && (heard < 0.0 || !onSound_)) clock_ += std::max(0.0, (ms - lastMs_) / 1000.0);
+  if (heard < 0.0) {
+    onSound_ = false;
+  } else {
+    if (!onSound_) {
+      // The sound clock takes over from here; a stalled stream that comes back is taken up anew.
+      onSound_ = true;
+      soundBase_ = clock_ - heard / rate;
+    }
+    clock_ = std::max(clock_, soundBase_ + heard / rate);
+  }
+  lastMs_ = ms;
+  heard_ = heard;
+  return clock_;
+}
+
 bool WebAudioDevice::HeardAtMs(std::int64_t frame, double& ms) const {
   if (handle_ == 0 || !aligner_.started()) return false;
   ms = zoki_audio_heard_ms(handle_, static_cast<double>(frame));
@@ -108,20 +126,8 @@ void WebAudioDevice::RenderUntil(double clockSeconds) {
     LogInfo(std::string("sound: Web Audio at ") + std::to_string(mixer_.OutputRate()) + " Hz through " +
             (mode == kModePush ? "an audio worklet" : "a script node of " + std::to_string(bufferFrames_) + " frames"));
   }
-  const double stamp = frameStampMs_ != 0.0 ? frameStampMs_ : emscripten_get_now();
-  const double frame = zoki_audio_heard_frame(handle_, stamp);
+  const double frame = heard_;
   if (frame < 0.0) return;  // the first sound is not out yet
-  // The sound clock's pace against the page's, over windows of a few seconds.
-  if (windowMs_ < 0.0) {
-    windowMs_ = stamp;
-    windowFrame_ = frame;
-  } else if (stamp - windowMs_ >= kRateWindowMs) {
-    const double measured = (frame - windowFrame_) / rate / ((stamp - windowMs_) / 1000.0);
-    // A stall or a skipped stretch of sound says nothing about the pace.
-    if (measured > 0.95 && measured < 1.05) clockRate_ += (measured - clockRate_) * (clockRate_ == 1.0 ? 1.0 : 0.5);
-    windowMs_ = stamp;
-    windowFrame_ = frame;
-  }
   const std::int64_t before = aligner_.origin();
   const bool first = !aligner_.started();
   const std::int64_t origin = aligner_.Update(clockSeconds, frame);

@@ -16,11 +16,15 @@
 // screen neither pile up nor all sound at once later.
 //
 // Clock: the page knows which mixer frame is heard at a moment of the page's clock (the context's
-// output timestamp and the mapping above); RenderUntil hands that, read at the frame's stamp, to
-// the same StreamAligner as on the desktop, which keeps the game clock on it. A play at clock
-// time T is then heard at T + latency; the latency covers what is mixed ahead of the sound heard
-// (the lead or the script buffers, and the context's own output latency) and two frames for step
-// cues placed before the clock. It grows if the browser takes more ahead, and never shrinks.
+// output timestamp and the mapping above). Once the stream runs, the game's frame times come from
+// that sound clock itself (ClockSeconds): the game clock then never parts from the stream, so the
+// origin set at the first reading stays as it is, and the cues of a bar keep their exact spacing.
+// (Web Audio's clock may run a percent off the page's, and a correction of the origin during a
+// bar would move the drums after it.) The StreamAligner, fed the same reading, only snaps after a
+// stall. A play at clock time T is heard at T + latency; the latency covers what is mixed ahead
+// of the sound heard (the lead or the script buffers, and the context's own output latency) and
+// two frames for step cues placed before the clock. It is set when the stream starts, with room
+// for a late frame; it grows only if the browser later takes more ahead.
 //
 // One thread: the worklet runs on the browser's audio thread but shares nothing with the mixer;
 // the script node's callback runs on the page's main thread, between frames.
@@ -58,8 +62,6 @@ class WebAudioDevice final : public audio::AudioDevice {
 
   void RenderUntil(double clockSeconds) override;
   void Close() override;
-  /// The page's clock (performance.now(), ms) at which this frame's time was taken.
-  void SetFrameStamp(double ms) { frameStampMs_ = ms; }
 
   /// The script node's callback: mixes the next `frames` frames of the stream. Returns the
   /// interleaved stereo samples.
@@ -68,12 +70,12 @@ class WebAudioDevice final : public audio::AudioDevice {
   /// The page's clock (ms) at which output frame `frame` is heard; false before the stream runs.
   bool HeardAtMs(std::int64_t frame, double& ms) const;
 
-  /// Seconds of the sound's clock per second of the page's, measured over the last windows
-  /// (1 until known). The page scales its frame times by it, so the game clock keeps pace with
-  /// the sound and the aligner has only small differences left to smooth: otherwise a context
-  /// whose clock runs a little fast or slow (headless browsers' run almost 1 % off) would push the
-  /// aligner into steps that move cues inside a bar.
-  double clockRate() const { return clockRate_; }
+  /// The clock the frames run on, in seconds, read at page time `ms` (performance.now()): the
+  /// page's clock until the stream runs, then the sound's, carried on from where the page's was.
+  /// Never goes back. Call once a frame, before the frame; that frame's RenderUntil uses the same
+  /// reading.
+  double ClockSeconds(double ms);
+
   bool running() const { return streaming_; }
   /// The mixer frame the next Render begins at.
   std::int64_t position() const { return mixer_.Position(); }
@@ -92,11 +94,13 @@ class WebAudioDevice final : public audio::AudioDevice {
   int bufferFrames_;
   double frameSeconds_;
   std::int64_t latencyFrames_ = 0;
-  double frameStampMs_ = 0.0;
   bool streaming_ = false;
-  double clockRate_ = 1.0;
-  double windowMs_ = -1.0;     // page time at the start of the measuring window
-  double windowFrame_ = 0.0;   // mixer frame heard then
+  // ClockSeconds: the last reading, and how the sound clock maps onto the frames' clock.
+  double clock_ = 0.0;
+  double lastMs_ = -1.0;
+  double heard_ = -1.0;      // the mixer frame heard at lastMs_, or -1
+  bool onSound_ = false;     // the clock follows the sound
+  double soundBase_ = 0.0;   // clock = soundBase_ + heard / rate
   std::vector<float> buffer_;
 };
 

@@ -26,7 +26,12 @@ bool Engine::LoadSceneNow(std::string_view name) {
   time.frameCount = 0;
   time.deltaTime = 0.0f;
   scene_ = std::make_unique<Scene>(*this, it->first);
-  it->second(*scene_);
+  if (!it->second(*scene_, services_)) {
+    LogError("the scene \"" + std::string(name) + "\" could not be built");
+    scene_.reset();
+    physics.Clear();
+    return false;
+  }
   scene_->FinishBuilding();
   if (onSceneLoaded) onSceneLoaded(*scene_);
   return true;
@@ -96,7 +101,7 @@ void Engine::RunFrame(float dt) {
 
   // 1. Input, and replies of finished background work.
   input.BeginFrame();
-  if (tasks) tasks->RunReplies();
+  if (services_.tasks) services_.tasks->RunReplies();
   DeliverPointer(*scene);
   if (!input.TypedText().empty() || input.GetKeyDown(Key::Backspace)) {
     for (GameObject* o : scene->objects()) {

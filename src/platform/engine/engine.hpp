@@ -1,12 +1,15 @@
-// The engine: services shared by every scene, the scene registry, and one frame in this order:
+// The engine: its own parts (time, input, random, sprites, physics), the program's services
+// record, the scene registry, and one frame in this order:
 //
-//   1. Input: queued platform events become this frame's edges; finished background work replies;
+//   1. Input: queued platform events become this frame's edges; task replies run (background
+//      results come back here);
 //      a fresh press reaches the UI button, slider or text field under it.
 //   2. Time: the frame time is added to the clock.
 //   3. Start of every component that has not started yet (and is active).
 //   4. Physics: trigger contacts for pairs that began to overlap, from positions as the last frame left them.
 //   5. Update of every active behaviour, in creation order.
-//   6. Routines whose wait has elapsed resume; due delayed calls run.
+//   6. Routines whose wait has elapsed (or whose awaited result has come) resume; due delayed
+//      calls run.
 //   7. The picture is drawn (window or offscreen), when a drawer is set.
 //   8. End of frame: routines waiting for it resume; removed objects go; a requested scene load happens.
 #pragma once
@@ -16,20 +19,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/engine/input.hpp"
 #include "platform/engine/physics.hpp"
 #include "platform/engine/random.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/engine/ui.hpp"
+#include "platform/services/services.hpp"
 
 namespace zoki {
-
-class PrefStore;
-class TaskRunner;
-namespace audio {
-class AudioEngine;
-}
 
 class Engine {
  public:
@@ -38,17 +37,17 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Services. The program sets the pointers before loading a scene; they outlive every scene.
   Time time;
   Input input;
   Random random;
   SpriteSet sprites;
   Physics2D physics;
-  PrefStore* prefs = nullptr;
-  TaskRunner* tasks = nullptr;
-  audio::AudioEngine* audio = nullptr;
-  /// Opens an address in the browser (the headless driver prints it instead).
-  std::function<void(const std::string& url)> openUrl;
+
+  /// The services record (tasks, saved progress, audio, adverts, addresses, web requests). The
+  /// program sets it before loading a scene; what it points at outlives every scene.
+  const Services& services() const { return services_; }
+  void SetServices(const Services& services) { services_ = services; }
+
   /// Draws the scene (step 7); unset in plain headless runs.
   std::function<void(Scene&)> draw;
   /// Called at the end of each frame's time step (step 2), with the program clock.
@@ -57,10 +56,24 @@ class Engine {
   float screenWidth = 1280.0f;
   float screenHeight = 720.0f;
 
-  using SceneBuilder = std::function<void(Scene&)>;
+  /// Builds a scene's objects and components from the services; false when it cannot (then the
+  /// load fails and no scene is active).
+  using SceneBuilder = std::function<bool(Scene&, const Services&)>;
+  /// The scene registry: a scene is loaded by its name.
   void RegisterScene(std::string name, SceneBuilder builder);
+  /// A builder that needs no services (engine tests, small tools).
+  template <class Build>
+    requires std::is_invocable_r_v<void, Build&, Scene&>
+  void RegisterScene(std::string name, Build build) {
+    RegisterScene(std::move(name), SceneBuilder([build = std::move(build)](Scene& s, const Services&) mutable {
+                    build(s);
+                    return true;
+                  }));
+  }
+  bool HasScene(std::string_view name) const { return builders_.find(name) != builders_.end(); }
   /// Builds the named scene now, replacing the active one: the builder creates the objects and
-  /// components, then Awake, OnEnable and Start run. False for an unknown name.
+  /// components, then Awake, OnEnable and Start run. False (logged) for an unknown name or a
+  /// builder that fails.
   bool LoadSceneNow(std::string_view name);
   /// Requests a load at the end of this frame (a scene never disappears mid-update).
   void LoadScene(std::string name) { pendingLoad_ = std::move(name); }
@@ -76,6 +89,7 @@ class Engine {
  private:
   void DeliverPointer(Scene& scene);
 
+  Services services_;
   std::map<std::string, SceneBuilder, std::less<>> builders_;
   std::unique_ptr<Scene> scene_;
   std::string pendingLoad_;

@@ -9,6 +9,7 @@ namespace zoki {
 
 Scene& Component::scene() const { return owner_->scene(); }
 Engine& Component::engine() const { return owner_->scene().engine(); }
+const Services& Component::services() const { return engine().services(); }
 
 void Component::StartRoutine(Routine routine) { owner_->scene().StartRoutine(*owner_, std::move(routine)); }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/inspector.hpp"
@@ -21,18 +22,22 @@ class Collider2D;
 class Engine;
 class GameObject;
 class Scene;
+struct Services;
 
 class Component {
  public:
   Component() = default;
   Component(const Component&) = default;  // copied by Instantiate, then re-pointed
-  Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
 
   /// The class name, as the driver and the scene builder name it ("GameManager", "Image").
   virtual const char* TypeName() const = 0;
   /// A copy of this component for Instantiate; references are re-pointed afterwards.
   virtual std::unique_ptr<Component> Clone() const = 0;
+  /// Makes this component a fresh copy of `original`, a component of the same class, as Clone
+  /// would, but in place: Instantiate reuses a removed copy of a template this way. False, and
+  /// nothing changed, for a class that cannot be assigned.
+  virtual bool CopyFrom(const Component& original) = 0;
   /// True for behaviours with a per-frame Update; plain data components (images, colliders) skip it.
   virtual bool UpdatesEveryFrame() const { return false; }
 
@@ -54,15 +59,33 @@ class Component {
   GameObject& gameObject() const { return *owner_; }
   Scene& scene() const;
   Engine& engine() const;
+  /// The program's services (the engine's record).
+  const Services& services() const;
 
   /// Starts a routine owned by this component's object; it runs to its first suspension now.
   void StartRoutine(Routine routine);
 
   bool enabled = true;
 
+ protected:
+  // Assigns the public fields only: what ties a component to its object and its place in the
+  // frame stays.
+  Component& operator=(const Component& other) {
+    enabled = other.enabled;
+    return *this;
+  }
+
  private:
   friend class Scene;
   friend class GameObject;
+  void ResetForCopy() {
+    awake_ = false;
+    started_ = false;
+    enabledInHierarchy_ = false;
+  }
+  template <class T>
+  friend class ComponentOf;
+
   GameObject* owner_ = nullptr;
   bool awake_ = false;
   bool started_ = false;
@@ -74,6 +97,17 @@ template <class T>
 class ComponentOf : public Component {
  public:
   std::unique_ptr<Component> Clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }
+  bool CopyFrom(const Component& original) override {
+    if constexpr (std::is_copy_assignable_v<T>) {
+      const T* from = dynamic_cast<const T*>(&original);
+      if (!from) return false;
+      static_cast<T&>(*this) = *from;
+      ResetForCopy();
+      return true;
+    } else {
+      return false;
+    }
+  }
 };
 
 /// A component with a per-frame Update.
@@ -102,6 +136,8 @@ class GameObject {
 
   GameObject* parent() const { return parent_; }
   const std::vector<GameObject*>& children() const { return children_; }
+  /// Makes room for this many children, for an object that gains and loses them in play.
+  void ReserveChildren(std::size_t n) { children_.reserve(n); }
   /// Re-parents keeping the local position, rotation and scale as they are (so the world
   /// placement follows the new parent). A null parent makes it a root.
   void SetParent(GameObject* parent);
@@ -160,6 +196,9 @@ class GameObject {
   bool activeSelf_ = true;
   bool template_ = false;
   bool destroyed_ = false;
+  // The template this object is a copy of, when it can go back to the scene's pool of spare
+  // copies once removed (a copy of a template without children).
+  const GameObject* copyOf_ = nullptr;
   std::uint64_t order_;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;

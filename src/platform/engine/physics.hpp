@@ -23,6 +23,12 @@ class Collider2D final : public ComponentOf<Collider2D> {
 /// Tracks which pairs overlap, so each new overlap is reported once.
 class Physics2D {
  public:
+  /// Room for the pairs of a busy board (walkers waiting at the spawn point all overlap).
+  Physics2D() {
+    touching_.reserve(64);
+    fresh_.reserve(64);
+    next_.reserve(64);
+  }
   /// Reports every pair that overlaps now and did not at the last step, to both objects'
   /// components, in creation order. Pairs that stopped overlapping are forgotten.
   void Step(const std::vector<Collider2D*>& colliders);

@@ -10,6 +10,8 @@ namespace {
 // larger frames go to the heap.
 constexpr std::size_t kStep = 64;
 constexpr std::size_t kClasses = 16;
+// The sizes the game's routines have (up to 512 bytes) get frames before the first frame runs.
+constexpr std::size_t kReservedClasses = 8;
 
 struct FreeNode {
   FreeNode* next;
@@ -22,6 +24,19 @@ std::size_t ClassOf(std::size_t size) { return (size + kStep - 1) / kStep - 1; }
 thread_local RoutineClock currentClock;
 
 }  // namespace
+
+void ReserveRoutineFrames(std::size_t perClass) {
+  static thread_local bool reserved = false;
+  if (reserved) return;
+  reserved = true;
+  for (std::size_t c = 0; c < kReservedClasses; ++c) {
+    for (std::size_t n = 0; n < perClass; ++n) {
+      auto* node = static_cast<FreeNode*>(::operator new((c + 1) * kStep));
+      node->next = freeLists[c];
+      freeLists[c] = node;
+    }
+  }
+}
 
 void* RoutineAlloc(std::size_t size) {
   const std::size_t c = ClassOf(size);

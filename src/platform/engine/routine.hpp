@@ -8,6 +8,13 @@
 //   }
 //   StartRoutine(TitleCall());   // runs to its first suspension at once
 //
+// A routine may also wait for a result that comes later (a background task's, a web answer):
+//
+//   std::string text = co_await Background(tasks, [path] { return ReadWhole(path); });
+//
+// It resumes in the frame whose task replies brought the result, at the step where elapsed waits
+// resume; a result that is already there does not suspend at all.
+//
 // A routine belongs to the object that started it and ends with it. Waits read the scene clock,
 // which is sampled once per frame; a wait always lasts at least until the next frame. Coroutine
 // frames come from a small pool, so starting routines in steady play does not touch the heap.
@@ -16,9 +23,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "platform/engine/coro.hpp"
+#include "platform/pending.hpp"
 
 namespace zoki {
 
@@ -37,17 +46,20 @@ struct RoutineClock {
 namespace detail {
 void* RoutineAlloc(std::size_t size);
 void RoutineFree(void* p, std::size_t size) noexcept;
+/// Fills the pool, once per thread, with `perClass` frames of each of the common sizes.
+void ReserveRoutineFrames(std::size_t perClass);
 const RoutineClock& CurrentRoutineClock();
 }  // namespace detail
 
 class Routine {
  public:
-  enum class Wait { None, Seconds, EndOfFrame, NextFrame };
+  enum class Wait { None, Seconds, EndOfFrame, NextFrame, Result };
 
   struct promise_type {
     Wait wait = Wait::None;
     double due = 0.0;
     std::uint64_t suspendedFrame = 0;
+    std::shared_ptr<const detail::PendingFlag> result;  // what a Result wait waits for
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     coro::suspend_always initial_suspend() noexcept { return {}; }
@@ -72,6 +84,25 @@ class Routine {
       wait = Wait::NextFrame;
       suspendedFrame = detail::CurrentRoutineClock().frame;
       return {};
+    }
+
+    template <class T>
+    auto await_transform(Pending<T> pending) noexcept {
+      struct Awaiter {
+        Pending<T> pending;
+        promise_type* promise;
+        bool await_ready() const noexcept { return pending.done(); }
+        void await_suspend(coro::coroutine_handle<>) noexcept {
+          promise->wait = Wait::Result;
+          promise->result = pending.flag();
+          promise->suspendedFrame = detail::CurrentRoutineClock().frame;
+        }
+        T await_resume() {
+          promise->result.reset();
+          return pending.Take();
+        }
+      };
+      return Awaiter{std::move(pending), this};
     }
 
     static void* operator new(std::size_t size) { return detail::RoutineAlloc(size); }

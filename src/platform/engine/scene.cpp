@@ -8,7 +8,7 @@
 namespace zoki {
 namespace detail {
 void SetCurrentRoutineClock(const RoutineClock& clock);
-}
+}  // namespace detail
 
 namespace {
 
@@ -102,6 +102,21 @@ void Scene::ComponentAwake(Component& c) {
 
 void Scene::FinishBuilding() {
   building_ = false;
+  // Room for what play adds (walkers, their colliders, flashes, removals), made once here, so
+  // that the frames of play do not grow these lists.
+  constexpr std::size_t kRoom = 64;
+  storage_.reserve(storage_.size() + kRoom);
+  objects_.reserve(objects_.size() + kRoom);
+  roots_.reserve(roots_.size() + kRoom);
+  updaters_.reserve(updaters_.size() + kRoom);
+  pendingStart_.reserve(pendingStart_.size() + kRoom);
+  colliders_.reserve(colliders_.size() + kRoom);
+  routines_.reserve(kRoom);
+  delayed_.reserve(kRoom);
+  toDestroy_.reserve(kRoom);
+  doomed_.reserve(kRoom);
+  spares_.reserve(spares_.size() + kRoom);
+  detail::ReserveRoutineFrames(16);
   // Awake in creation order of objects, then of their components.
   std::vector<Component*> all;
   for (GameObject* o : objects_) {
@@ -111,38 +126,87 @@ void Scene::FinishBuilding() {
   StartPending();
 }
 
-GameObject& Scene::CloneTree(const GameObject& src, GameObject* parent,
-                             std::vector<std::pair<const GameObject*, GameObject*>>& objMap,
-                             std::vector<std::pair<const Component*, Component*>>& compMap) {
+GameObject& Scene::CloneTree(const GameObject& src, GameObject* parent) {
   GameObject& o = NewObject(src.name_, parent, false);
   o.tag_ = src.tag_;
   o.activeSelf_ = src.activeSelf_;
   o.localPosition_ = src.localPosition_;
   o.localRotation_ = src.localRotation_;
   o.localScale_ = src.localScale_;
-  objMap.emplace_back(&src, &o);
+  objMap_.emplace_back(&src, &o);
   for (const auto& c : src.components_) {
     std::unique_ptr<Component> copy = c->Clone();
     copy->owner_ = &o;
     copy->awake_ = false;
     copy->started_ = false;
     copy->enabledInHierarchy_ = false;
-    compMap.emplace_back(c.get(), copy.get());
+    compMap_.emplace_back(c.get(), copy.get());
     o.components_.push_back(std::move(copy));
   }
-  for (const GameObject* child : src.children_) CloneTree(*child, &o, objMap, compMap);
+  for (const GameObject* child : src.children_) CloneTree(*child, &o);
   return o;
 }
 
+GameObject* Scene::ReuseSpare(const GameObject& original) {
+  auto it = std::find_if(spares_.begin(), spares_.end(), [&original](const auto& s) { return s.first == &original; });
+  if (it == spares_.end()) return nullptr;
+  std::unique_ptr<GameObject> spare = std::move(it->second);
+  spares_.erase(it);
+  GameObject& o = *spare;
+  // A template does not change in play; should it have all the same, the spare is let go.
+  bool fits = o.components_.size() == original.components_.size();
+  for (std::size_t i = 0; fits && i < original.components_.size(); ++i) {
+    fits = o.components_[i]->CopyFrom(*original.components_[i]);
+  }
+  if (!fits) return nullptr;
+  o.name_ = original.name_;
+  o.tag_ = original.tag_;
+  o.activeSelf_ = original.activeSelf_;
+  o.destroyed_ = false;
+  o.order_ = nextOrder_++;
+  o.parent_ = nullptr;
+  o.children_.clear();
+  o.localPosition_ = original.localPosition_;
+  o.localRotation_ = original.localRotation_;
+  o.localScale_ = original.localScale_;
+  storage_.push_back(std::move(spare));
+  objects_.push_back(&o);
+  roots_.push_back(&o);
+  objMap_.emplace_back(&original, &o);
+  for (std::size_t i = 0; i < original.components_.size(); ++i) {
+    compMap_.emplace_back(original.components_[i].get(), o.components_[i].get());
+  }
+  return &o;
+}
+
+void Scene::MakeSpares(const GameObject& templ, int count) {
+  if (!templ.template_ || !templ.children_.empty()) return;
+  const std::uint64_t order = nextOrder_;  // spares take no creation number until they are used
+  for (int i = 0; i < count; ++i) {
+    objMap_.clear();
+    compMap_.clear();
+    GameObject& o = CloneTree(templ, nullptr);
+    o.copyOf_ = &templ;
+    EraseValue(objects_, &o);
+    EraseValue(roots_, &o);
+    spares_.emplace_back(&templ, std::move(storage_.back()));
+    storage_.pop_back();
+  }
+  nextOrder_ = order;
+}
+
 GameObject& Scene::Instantiate(const GameObject& original, Vec3 position) {
-  std::vector<std::pair<const GameObject*, GameObject*>> objMap;
-  std::vector<std::pair<const Component*, Component*>> compMap;
-  GameObject& root = CloneTree(original, nullptr, objMap, compMap);
-  root.localPosition_ = position;
-  RemapInspector remap(objMap, compMap);
-  for (const auto& [from, to] : compMap) to->Describe(remap);
-  for (const auto& [from, to] : compMap) Register(*to);
-  return root;
+  objMap_.clear();
+  compMap_.clear();
+  const bool spareKind = original.template_ && original.children_.empty();
+  GameObject* root = spareKind ? ReuseSpare(original) : nullptr;
+  if (!root) root = &CloneTree(original, nullptr);
+  if (spareKind) root->copyOf_ = &original;
+  root->localPosition_ = position;
+  RemapInspector remap(objMap_, compMap_);
+  for (const auto& [from, to] : compMap_) to->Describe(remap);
+  for (const auto& [from, to] : compMap_) Register(*to);
+  return *root;
 }
 
 void Scene::Destroy(GameObject& object) {
@@ -250,7 +314,7 @@ void Scene::ResumeRoutines() {
   ResumeWhere([this](const Routine::promise_type& p) {
     const bool later = clock_.frame > p.suspendedFrame;
     return (p.wait == Routine::Wait::Seconds && later && clock_.now + kClockSlack >= p.due) ||
-           (p.wait == Routine::Wait::NextFrame && later);
+           (p.wait == Routine::Wait::NextFrame && later) || (p.wait == Routine::Wait::Result && p.result->done);
   });
 
   const std::size_t m = delayed_.size();
@@ -269,9 +333,8 @@ void Scene::EndOfFrame() {
   ResumeWhere([](const Routine::promise_type& p) { return p.wait == Routine::Wait::EndOfFrame; });
 
   if (toDestroy_.empty()) return;
-  std::vector<GameObject*> doomed;
-  doomed.swap(toDestroy_);
-  for (GameObject* o : doomed) {
+  doomed_.swap(toDestroy_);  // OnDisable may remove more: those wait for the next frame
+  for (GameObject* o : doomed_) {
     for (auto& c : o->components_) {
       if (c->enabledInHierarchy_) {
         c->enabledInHierarchy_ = false;
@@ -279,7 +342,8 @@ void Scene::EndOfFrame() {
       }
     }
   }
-  for (GameObject* o : doomed) DestroyNow(*o);
+  for (GameObject* o : doomed_) DestroyNow(*o);
+  doomed_.clear();
 }
 
 void Scene::DestroyNow(GameObject& o) {
@@ -311,8 +375,14 @@ void Scene::DestroyNow(GameObject& o) {
   // Children marked with their parent are in the doomed list too and go on their own turn;
   // unhook them so none points at freed memory.
   for (GameObject* child : o.children_) child->parent_ = nullptr;
-  storage_.erase(std::remove_if(storage_.begin(), storage_.end(), [&o](const std::unique_ptr<GameObject>& p) { return p.get() == &o; }),
-                 storage_.end());
+  auto owned = std::find_if(storage_.begin(), storage_.end(), [&o](const std::unique_ptr<GameObject>& p) { return p.get() == &o; });
+  if (owned == storage_.end()) return;
+  // A copy of a template without children becomes a spare, unless it gained children of its own.
+  if (o.copyOf_ && o.children_.empty()) {
+    o.parent_ = nullptr;
+    spares_.emplace_back(o.copyOf_, std::move(*owned));
+  }
+  storage_.erase(owned);
 }
 
 }  // namespace zoki

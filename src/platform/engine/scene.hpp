@@ -33,7 +33,16 @@ class Scene {
   GameObject& CreateTemplate(std::string name);
   /// A deep copy of `original` and its children (inactive ones included) at a world position,
   /// as a root. Components are copied and their references into the copied tree re-pointed.
+  /// A copy of a template without children, once removed, is kept as a spare, and the next copy
+  /// of that template is made in it: steady play, where walkers come and go every bar, makes no
+  /// heap allocation. Such a copy is a new object all the same (a new creation number; Awake,
+  /// OnEnable and Start run again), and its components' destructors run when the scene goes.
   GameObject& Instantiate(const GameObject& original, Vec3 position);
+  /// Makes `count` spare copies of a template without children now (while the scene is built),
+  /// so that even the first copies made in play come without allocating.
+  void MakeSpares(const GameObject& templ, int count);
+  /// Spare copies kept for reuse (for tests).
+  std::size_t SpareCopies() const { return spares_.size(); }
   /// Removes the object and its children at the end of the frame.
   void Destroy(GameObject& object);
 
@@ -102,9 +111,10 @@ class Scene {
   template <class Ready>
   void ResumeWhere(Ready ready);
   void DestroyNow(GameObject& o);
-  GameObject& CloneTree(const GameObject& src, GameObject* parent,
-                        std::vector<std::pair<const GameObject*, GameObject*>>& objMap,
-                        std::vector<std::pair<const Component*, Component*>>& compMap);
+  GameObject& CloneTree(const GameObject& src, GameObject* parent);
+  /// A spare copy of `original` made a fresh one, or null when there is none (or it no longer
+  /// matches the template).
+  GameObject* ReuseSpare(const GameObject& original);
 
   Engine* engine_;
   std::string name_;
@@ -115,6 +125,13 @@ class Scene {
   std::vector<Component*> pendingStart_;
   std::vector<Collider2D*> colliders_;
   std::vector<GameObject*> toDestroy_;
+  std::vector<GameObject*> doomed_;  // the removals of this frame, while they are applied
+  // Removed copies of templates, with the template each copies, kept for reuse.
+  std::vector<std::pair<const GameObject*, std::unique_ptr<GameObject>>> spares_;
+  // Instantiate's maps from the original's objects and components to the copy's, kept between
+  // calls so that their room is made once.
+  std::vector<std::pair<const GameObject*, GameObject*>> objMap_;
+  std::vector<std::pair<const Component*, Component*>> compMap_;
   std::vector<RoutineEntry> routines_;
   std::vector<DelayedCall> delayed_;
   RoutineClock clock_{};

@@ -193,21 +193,6 @@ bool DesktopWindow::Pump(Engine& engine) {
   return !quit_;
 }
 
-void DesktopWindow::Present(bool pace) {
-  SDL_RenderPresent(renderer_);
-  const std::uint64_t now = Counter();
-  // Renderers may claim vsync and return at once (SDL's software one does); a present that came
-  // back well before the refresh period is over is made to wait out the rest, whatever it claims.
-  if (pace && lastPresent_ != 0) {
-    const double spent = CounterSeconds(lastPresent_, now);
-    if (spent < refreshSeconds_ * 0.9) {
-      const auto ms = static_cast<Uint32>((refreshSeconds_ - spent) * 1000.0);
-      if (ms > 0) SDL_Delay(ms);
-    }
-    lastPresent_ = Counter();
-  } else {
-    lastPresent_ = now;
-  }
-}
+void DesktopWindow::Present() { SDL_RenderPresent(renderer_); }
 
 }  // namespace zoki::sdl

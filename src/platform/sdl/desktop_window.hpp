@@ -39,10 +39,9 @@ class DesktopWindow {
   void Handle(const SDL_Event& event, Engine& engine);
   void ToggleFullscreen();
 
-  /// Shows the drawn picture. When `pace` is set and the present did not wait for the display
-  /// (no vsync, or one that does not block), waits out the rest of the refresh period so the loop
-  /// does not spin.
-  void Present(bool pace = true);
+  /// Shows the drawn picture (with vsync, the renderer may wait for the display; nothing else
+  /// waits here: the loop above paces itself).
+  void Present();
 
   SDL_Renderer* renderer() const { return renderer_; }
   SDL_Window* window() const { return window_; }
@@ -68,7 +67,6 @@ class DesktopWindow {
   std::string rendererName_;
   bool vsync_ = false;
   double refreshSeconds_ = 1.0 / 60.0;
-  std::uint64_t lastPresent_ = 0;
   int width_ = 0;
   int height_ = 0;
   bool quit_ = false;

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "platform/log.hpp"
@@ -48,23 +46,33 @@ std::size_t Characters(std::string_view s) {
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const RendererConfig& config)
-    : renderer_(renderer), library_(config.assetDir), text_(renderer, config.fontFile) {}
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const RendererConfig& config, TaskRunner* tasks)
+    : renderer_(renderer),
+      tasks_(tasks),
+      library_(std::make_shared<const SpriteLibrary>(config.assetDir)),
+      text_(renderer, config.fontFile, tasks) {}
 
-SceneRenderer::~SceneRenderer() { FlushPictures(); }
+SceneRenderer::~SceneRenderer() { DestroyPictures(); }
 
-void SceneRenderer::FlushPictures() {
+void SceneRenderer::DestroyPictures() {
   for (auto& [name, pic] : pictures_) {
     if (pic.texture) SDL_DestroyTexture(pic.texture);
     pic.texture = nullptr;
     pic.tried = false;
   }
+}
+
+void SceneRenderer::FlushPictures() {
+  for (auto& [name, pic] : pictures_) pic.stale = pic.tried;
   preload_ = true;
 }
 
 void SceneRenderer::Adopt(Picture& pic, std::string_view name, SDL_Surface* surface, std::string error) {
   const bool firstTime = pic.w == 0 && pic.h == 0;
   pic.tried = true;
+  pic.stale = false;
+  if (pic.texture) SDL_DestroyTexture(pic.texture);  // the one loaded for another density
+  pic.texture = nullptr;
   if (surface) {
     pic.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     pic.w = surface->w;
@@ -92,26 +100,33 @@ SceneRenderer::Picture& SceneRenderer::Slot(std::string_view name) {
 
 SceneRenderer::Picture& SceneRenderer::PictureNamed(std::string_view name, int w, int h) {
   Picture& pic = Slot(name);
-  if (!pic.tried) {
+  if (!pic.tried && !pic.pending) {
     std::string error;
-    SDL_Surface* s = library_.Load(name, w, h, error);
+    SDL_Surface* s = library_->Load(name, w, h, error);
     Adopt(pic, name, s, std::move(error));
   }
   return pic;
 }
 
-void SceneRenderer::Preload(const Scene& scene) {
-  // Every picture the coming frame shows and that is not loaded yet, decoded side by side:
-  // the first frame needs a score of them, two of them screen-sized.
+void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
+  preload_ = false;
+  if (!scene.mainCamera) return;
+  screenW_ = screenW;
+  screenH_ = screenH;
+  ppu_ = scene.mainCamera->PixelsPerUnit(screenH);
+  if (loadedPpu_ == 0.0f) loadedPpu_ = ppu_;
+  // Every picture the coming frame shows and that is not loaded (or was loaded for another
+  // density), once each, at the largest size it is drawn at: the first frame needs a score of
+  // them, two of them screen-sized, and they decode side by side as tasks.
   struct Wanted {
-    std::string_view name;
+    std::string name;
     Picture* pic;
-    int w, h;  // the largest size it is drawn at
+    int w, h;
   };
   std::vector<Wanted> wanted;
   auto want = [&](std::string_view name, const PixelRect& dst) {
     Picture& pic = Slot(name);
-    if (pic.tried) return;
+    if ((pic.tried && !pic.stale) || pic.pending) return;
     const SDL_Rect r = Snap(dst);
     for (auto& w : wanted) {
       if (w.pic == &pic) {
@@ -120,7 +135,7 @@ void SceneRenderer::Preload(const Scene& scene) {
         return;
       }
     }
-    wanted.push_back({name, &pic, r.w, r.h});
+    wanted.push_back({std::string(name), &pic, r.w, r.h});
   };
   const Camera& cam = *scene.mainCamera;
   scene.ForEachInHierarchyOrder([&](GameObject& o) {
@@ -134,25 +149,43 @@ void SceneRenderer::Preload(const Scene& scene) {
       }
     }
   });
-  std::vector<SDL_Surface*> surfaces(wanted.size(), nullptr);
-  std::vector<std::string> errors(wanted.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < wanted.size(); i = next++) {
-      surfaces[i] = library_.Load(wanted[i].name, wanted[i].w, wanted[i].h, errors[i]);
+  // Pictures of another density that are not shown now load again when they are.
+  for (auto& [name, pic] : pictures_) {
+    if (!pic.stale || pic.pending) continue;
+    const bool shown = std::any_of(wanted.begin(), wanted.end(), [&pic](const Wanted& w) { return w.pic == &pic; });
+    if (shown) continue;
+    if (pic.texture) SDL_DestroyTexture(pic.texture);
+    pic.texture = nullptr;
+    pic.tried = false;
+    pic.stale = false;
+  }
+  for (Wanted& w : wanted) {
+    if (!tasks_) {
+      std::string error;
+      SDL_Surface* surface = library_->Load(w.name, w.w, w.h, error);
+      Adopt(*w.pic, w.name, surface, std::move(error));
+      continue;
     }
-  };
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  work();
-#else
-  const std::size_t helpers =
-      std::min<std::size_t>({wanted.size() / 2, std::max(1u, std::thread::hardware_concurrency()) - 1u, 3u});
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-  work();
-  for (auto& t : threads) t.join();
-#endif
-  for (std::size_t i = 0; i < wanted.size(); ++i) Adopt(*wanted[i].pic, wanted[i].name, surfaces[i], errors[i]);
+    struct Decoded {
+      SDL_Surface* surface = nullptr;
+      std::string error;
+    };
+    auto decoded = std::make_shared<Decoded>();
+    w.pic->pending = true;
+    ++pendingPictures_;
+    tasks_->Post([library = library_, decoded, name = w.name, width = w.w, height = w.h] {
+                   decoded->surface = library->Load(name, width, height, decoded->error);
+                 },
+                 [this, alive = std::weak_ptr<bool>(alive_), decoded, pic = w.pic, name = w.name] {
+                   if (alive.expired()) {
+                     if (decoded->surface) SDL_FreeSurface(decoded->surface);
+                     return;
+                   }
+                   pic->pending = false;
+                   --pendingPictures_;
+                   Adopt(*pic, name, decoded->surface, std::move(decoded->error));
+                 });
+  }
 }
 
 SceneRenderer::Picture& SceneRenderer::PictureOf(const Sprite& sprite, int w, int h) {
@@ -185,10 +218,7 @@ void SceneRenderer::Draw(const Scene& scene, float screenW, float screenH) {
     FlushPictures();
     loadedPpu_ = ppu_;
   }
-  if (preload_) {
-    preload_ = false;
-    Preload(scene);
-  }
+  if (preload_) Prepare(scene, screenW, screenH);
   const Color bg = cam->background;
   SetDrawColor(renderer_, ChannelByte(bg.r), ChannelByte(bg.g), ChannelByte(bg.b), 255);
   SDL_RenderClear(renderer_);
@@ -242,7 +272,7 @@ void SceneRenderer::Blit(Picture& pic, std::string_view name, const PixelRect& d
   const FillCrop crop = CropForFill(method, fill, have ? pic.w : 1024, have ? pic.h : 1024, dst);
   if (crop.empty) return;
   if (!have) {
-    Placeholder(name, crop.dst, alpha);
+    if (!pic.pending) Placeholder(name, crop.dst, alpha);  // one still decoding shows a frame later
     return;
   }
   SDL_SetTextureColorMod(pic.texture, ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b));
@@ -323,8 +353,8 @@ std::array<std::pair<const char*, PixelRect>, 3> SceneRenderer::SliderParts(cons
   float trackH = 0.0f;
   float handleW = 0.0f;
   float handleH = 0.0f;
-  UnitsOf(library_, "SliderTrackSprite", trackW, trackH, r.w, r.h * 0.5f);
-  UnitsOf(library_, "SliderHandleSprite", handleW, handleH, r.h, r.h);
+  UnitsOf(*library_, "SliderTrackSprite", trackW, trackH, r.w, r.h * 0.5f);
+  UnitsOf(*library_, "SliderHandleSprite", handleW, handleH, r.h, r.h);
   const float k = trackW > 0.0f ? r.w / trackW : 1.0f;
   const PixelRect bar = ToScreen(cam, Rect{r.cx, r.cy, r.w, std::min(r.h, trackH * k)}, screenW_, screenH_);
   const Rect handle{r.cx - r.w * 0.5f + r.w * SliderShare(s), r.cy, handleW * k, handleH * k};

@@ -1,6 +1,11 @@
 // Draws a Scene through its main camera onto an SDL_Renderer: the window's, or a software
 // renderer on a surface; the same code for both.
 //
+// What a scene shows first (its pictures, decoded at the size they are drawn, and the font) is
+// prepared as tasks of the task runner, when there is one: the window starts them as soon as the
+// scene has loaded and shows the first frame once their replies are in. Without a task runner
+// (shots, tests) they are prepared at once.
+//
 // The camera's background fills the screen, then every active object in hierarchy order draws
 // its picture, label, slider and text field. Nothing is letterboxed: the camera shows what its
 // size gives on a screen of that shape. Pictures are loaded once by sprite name through the
@@ -22,6 +27,7 @@
 #include "platform/sdl/draw_math.hpp"
 #include "platform/sdl/sprite_library.hpp"
 #include "platform/sdl/text_painter.hpp"
+#include "platform/tasks.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -36,14 +42,19 @@ struct RendererConfig {
 
 class SceneRenderer {
  public:
-  SceneRenderer(SDL_Renderer* renderer, const RendererConfig& config);
+  SceneRenderer(SDL_Renderer* renderer, const RendererConfig& config, TaskRunner* tasks = nullptr);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   /// Draws the whole picture for a screen of screenW × screenH pixels (the renderer's output).
-  /// Does not present.
+  /// Does not present. The first Draw, and the first after the screen's density changed,
+  /// prepares what the scene shows if Prepare has not.
   void Draw(const Scene& scene, float screenW, float screenH);
+  /// Starts preparing every picture `scene` shows at this screen size that is not loaded yet.
+  void Prepare(const Scene& scene, float screenW, float screenH);
+  /// True while prepared pictures or the font have not come back from their tasks.
+  bool Preparing() const { return pendingPictures_ > 0 || text_.preparing(); }
 
   /// For tests and benchmarks: pictures loaded, labels rendered.
   std::size_t texturesLoaded() const { return loads_; }
@@ -56,16 +67,18 @@ class SceneRenderer {
     int h = 0;
     bool tried = false;
     bool opaque = false;  // every pixel opaque: drawn at full alpha, it is a plain copy
+    bool pending = false;  // being decoded as a task
+    bool stale = false;    // loaded for another density: reloaded when next prepared
   };
   Picture& Slot(std::string_view name);
   /// The picture, loaded now for drawing w × h pixels if it has not been tried yet.
   Picture& PictureNamed(std::string_view name, int w, int h);
   /// Takes a decoded surface (or the failure) as the picture's texture.
   void Adopt(Picture& pic, std::string_view name, SDL_Surface* surface, std::string error);
-  /// Loads, several at once, the pictures the scene is about to show.
-  void Preload(const Scene& scene);
   Picture& PictureOf(const Sprite& sprite, int w, int h);
+  /// Marks every picture for reloading at the present density; the old texture shows meanwhile.
   void FlushPictures();
+  void DestroyPictures();
 
   void DrawImage(const Image& img, const Camera& cam);
   void DrawText(const Text& txt, const Camera& cam);
@@ -82,7 +95,9 @@ class SceneRenderer {
              double angle);
 
   SDL_Renderer* renderer_;
-  SpriteLibrary library_;
+  TaskRunner* tasks_;
+  // Shared with decoding tasks, which may outlive the renderer.
+  std::shared_ptr<const SpriteLibrary> library_;
   TextPainter text_;
   std::map<std::string, Picture, std::less<>> pictures_;
   std::unordered_map<const Sprite*, Picture*> bySprite_;
@@ -92,6 +107,9 @@ class SceneRenderer {
   float screenW_ = 0.0f;
   float screenH_ = 0.0f;
   std::size_t loads_ = 0;
+  std::size_t pendingPictures_ = 0;
+  // Replies check it, so one that comes after the renderer has gone only frees its picture.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace zoki::sdl

@@ -20,41 +20,58 @@ constexpr std::size_t kKeepTexts = 64;           // below this many nothing is d
 constexpr std::uint64_t kUnusedFrames = 120;      // about two seconds at 60 frames a second
 }  // namespace
 
-TextPainter::TextPainter(SDL_Renderer* renderer, std::string fontSetting) : renderer_(renderer) {
+TextPainter::TextPainter(SDL_Renderer* renderer, std::string fontSetting, TaskRunner* tasks) : renderer_(renderer) {
   if (TTF_Init() != 0) {
     LogError(std::string("the text library did not start (") + TTF_GetError() + "); labels draw as boxes");
     return;
   }
   ttf_ = true;
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  LoadFont(fontSetting);
-#else
-  loader_ = std::thread([this, setting = std::move(fontSetting)] { LoadFont(setting); });
-#endif
-}
-
-void TextPainter::Ready() {
-  if (loader_.joinable()) loader_.join();
-}
-
-void TextPainter::LoadFont(const std::string& setting) {
-  std::string why;
-  const std::string fontFile = FindFontFile(setting, why);
-  if (fontFile.empty()) {
-    LogWarning("no font for the labels: " + why + "; labels draw as boxes");
+  if (!tasks) {
+    AdoptFont(ReadFont(fontSetting));
     return;
   }
-  std::ifstream in(fontFile, std::ios::binary);
-  std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (data.empty()) {
-    LogError("cannot read the font " + fontFile + "; labels draw as boxes");
+  // Finding and reading the file is the slow part (fontconfig, a few megabytes): a task. Opening
+  // the face from the bytes is quick and stays on the frame thread with the rest of SDL_ttf.
+  preparing_ = true;
+  auto file = std::make_shared<FontFile>();
+  tasks->Post([file, setting = std::move(fontSetting)] { *file = ReadFont(setting); },
+              [this, file, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.expired()) return;
+                AdoptFont(std::move(*file));
+              });
+}
+
+TextPainter::FontFile TextPainter::ReadFont(const std::string& setting) {
+  FontFile file;
+  std::string why;
+  file.path = FindFontFile(setting, why);
+  if (file.path.empty()) {
+    file.problem = "no font for the labels: " + why;
+    return file;
+  }
+  std::ifstream in(file.path, std::ios::binary);
+  file.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (file.data.empty()) file.problem = "cannot read the font " + file.path;
+  return file;
+}
+
+void TextPainter::AdoptFont(FontFile file) {
+  preparing_ = false;
+  if (!file.problem.empty()) {
+    // A missing font is the machine's choice (a warning); an unreadable one is an error.
+    if (file.path.empty()) {
+      LogWarning(file.problem + "; labels draw as boxes");
+    } else {
+      LogError(file.problem + "; labels draw as boxes");
+    }
     return;
   }
   // The game sizes text by the height of a line; fonts are opened by point size. One reference
   // face gives the ratio.
+  std::vector<char>& data = file.data;
   TTF_Font* probe = TTF_OpenFontRW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, kReferencePoints);
   if (!probe || TTF_FontHeight(probe) <= 0) {
-    LogError("the font " + fontFile + " cannot be used (" + TTF_GetError() + "); labels draw as boxes");
+    LogError("the font " + file.path + " cannot be used (" + TTF_GetError() + "); labels draw as boxes");
     if (probe) TTF_CloseFont(probe);
     return;
   }
@@ -64,7 +81,6 @@ void TextPainter::LoadFont(const std::string& setting) {
 }
 
 TextPainter::~TextPainter() {
-  Ready();
   for (auto& [key, entry] : cache_) SDL_DestroyTexture(entry.rendered.texture);
   for (auto& [size, font] : fonts_) TTF_CloseFont(font);
   if (ttf_) TTF_Quit();

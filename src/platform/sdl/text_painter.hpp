@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/engine/ui.hpp"
+#include "platform/tasks.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -20,10 +21,11 @@ namespace zoki::sdl {
 
 class TextPainter {
  public:
-  /// Finds the font (FindFontFile with `fontSetting`) and opens it in the background, so that
-  /// start-up goes on meanwhile; the first Get waits for it. No usable font: one log line, and
-  /// Get returns null (labels then draw as outlined boxes).
-  TextPainter(SDL_Renderer* renderer, std::string fontSetting);
+  /// Finds the font (FindFontFile with `fontSetting`) and reads it as a task of `tasks`, so that
+  /// start-up goes on meanwhile; the face opens when the task's reply comes (until then Get
+  /// returns null, and `preparing()` is true). Without a task runner it does so at once. No
+  /// usable font: one log line, and Get returns null (labels then draw as outlined boxes).
+  TextPainter(SDL_Renderer* renderer, std::string fontSetting, TaskRunner* tasks = nullptr);
   ~TextPainter();
   TextPainter(const TextPainter&) = delete;
   TextPainter& operator=(const TextPainter&) = delete;
@@ -39,10 +41,9 @@ class TextPainter {
   /// Call once a frame after drawing: drops textures unused for a while.
   void EndFrame();
 
-  bool hasFont() {
-    Ready();
-    return !fontData_.empty();
-  }
+  bool hasFont() const { return !fontData_.empty(); }
+  /// True until the font has been read and opened (or found missing).
+  bool preparing() const { return preparing_; }
   /// Texts rendered so far (a steady picture renders none).
   std::uint64_t renders() const { return renders_; }
   std::size_t cached() const { return cache_.size(); }
@@ -71,11 +72,16 @@ class TextPainter {
     Rendered rendered;
     std::uint64_t lastUsed = 0;
   };
+  struct FontFile {
+    std::string path;
+    std::vector<char> data;
+    std::string problem;  // why there is no font, for the log
+  };
   TTF_Font* FontFor(int linePixels);
-  /// Runs on the loader: finds, reads and measures the font.
-  void LoadFont(const std::string& setting);
-  /// Waits for the loader.
-  void Ready();
+  /// Finds and reads the font file: a task's work, touching nothing of this painter.
+  static FontFile ReadFont(const std::string& setting);
+  /// On the frame thread: opens the face and measures it.
+  void AdoptFont(FontFile file);
 
   SDL_Renderer* renderer_;
   std::vector<char> fontData_;
@@ -85,7 +91,9 @@ class TextPainter {
   std::uint64_t frame_ = 0;
   std::uint64_t renders_ = 0;
   bool ttf_ = false;
-  std::thread loader_;
+  bool preparing_ = false;
+  // Replies check it, so one that comes after the painter has gone does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace zoki::sdl

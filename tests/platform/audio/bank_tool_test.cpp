@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "audio_test_util.hpp"
 #include "platform/audio/bank.hpp"
+#include "platform/audio/levels.hpp"
 #include "platform/audio/wav.hpp"
 
 namespace zoki::audio {
@@ -128,27 +131,120 @@ TEST_F(BankTool, SynthSurvivesAnUnreadableVoice) {
   EXPECT_GT(bank.bank->Find(10)->Frames(), 0u);
 }
 
+TEST_F(BankTool, RefusesABankTheGameWouldNotRead) {
+  // 27 files of 5 MiB of 8-bit sound each: every sample takes two bytes in the bank, so the
+  // 26th file takes it past the 256 MiB the game reads. The files are sparse: nothing is
+  // written to the disk but their headers.
+  constexpr std::uint32_t kDataBytes = 5u << 20;
+  std::vector<std::string> args = {dir_.File("big.acb")};
+  for (int i = 0; i < kCues; ++i) {
+    std::vector<std::uint8_t> header = Wav16Header(48000, 1, kDataBytes);
+    header[28] = 0x80;  // byte rate 48000: one byte a frame
+    header[29] = 0xBB;
+    header[30] = 0;
+    header[32] = 1;  // block align
+    header[34] = 8;  // bits per sample
+    args.push_back(dir_.File("long" + std::to_string(i) + ".wav"));
+    std::string error;
+    ASSERT_TRUE(WriteFileBytes(args.back(), header, error)) << error;
+    std::filesystem::resize_file(args.back(), header.size() + kDataBytes);
+  }
+  const Outcome run = RunTool(dir_, args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("long25.wav"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("limit of 268435456 bytes (256 MiB)"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("big.acb")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("big.acb.tmp")));
+}
+
 // The bank the build made: what the game and the mixer rely on.
-TEST(ShippedBank, HoldsTwentySevenCuesLevelledForMixing) {
-  const LoadResult bank = LoadBankFile(std::string(ZOKI_TEST_ASSET_DIR) + "/CueSheet_0.acb");
-  ASSERT_TRUE(bank) << bank.error;
-  const std::vector<CueInfo> infos = bank.bank->Describe();
-  ASSERT_EQ(infos.size(), static_cast<std::size_t>(kCues));
+class ShippedBank : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    LoadResult loaded = LoadBankFile(std::string(ZOKI_TEST_ASSET_DIR) + "/CueSheet_0.acb");
+    error_ = loaded.error;
+    bank_ = std::move(loaded.bank);
+  }
+  static void TearDownTestSuite() { bank_.reset(); }
+  void SetUp() override { ASSERT_TRUE(bank_) << error_; }
+  static const Cue& At(int number) { return *bank_->Find(number); }
+
+  static inline std::shared_ptr<const Bank> bank_;
+  static inline std::string error_;
+};
+
+const std::vector<int> kKicksAndToms = {0, 3, 4, 5, 7};
+
+TEST_F(ShippedBank, HoldsTwentySevenShortCuesLevelledForMixing) {
+  ASSERT_EQ(bank_->Cues().size(), static_cast<std::size_t>(kCues));
   // Drums and ticks must stay apart at a sixteenth of ~70 ms.
   const std::vector<int> drums = {0, 1, 3, 4, 5, 6, 7, 8, 22, 23};
-  for (const CueInfo& info : infos) {
+  for (const CueInfo& info : bank_->Describe()) {
     SCOPED_TRACE("cue " + std::to_string(info.number));
-    const Cue& cue = *bank.bank->Find(info.number);
-    int peak = 0;
-    for (std::int16_t s : cue.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
-    EXPECT_GT(peak, 0) << "silent cue";
-    // Eight cues at once must not clip.
-    EXPECT_LE(peak * 8, 32767);
+    const Level level = MeasureLevel(At(info.number).samples);
+    // Loud enough for a phone at the default volume, with room for the drum of its step.
+    EXPECT_LE(Dbfs(level.peak), -3.0);
+    EXPECT_GE(Dbfs(level.peak), -14.0);
     EXPECT_LE(info.durationSeconds, 1.2);
     if (std::find(drums.begin(), drums.end(), info.number) != drums.end()) {
       EXPECT_LT(info.durationSeconds, 0.15);
     }
   }
+}
+
+TEST_F(ShippedBank, KicksAndTomsReachIntoWhatAPhonePlays) {
+  for (int cue : kKicksAndToms) {
+    EXPECT_GE(Spectrum(At(cue)).BandShare(150.0, 400.0), 0.35) << "cue " << cue;
+  }
+}
+
+TEST_F(ShippedBank, FootfallsStandApartFromTheDrumsOfTheirSteps) {
+  // The drums each sixteenth can bring over the four bars of the cycle, and each walker kind's
+  // cue and moving sixteenths.
+  const std::map<int, std::vector<int>> drumsOn = {
+      {0, {7, 0, 4}}, {4, {7, 0, 4}}, {8, {7, 0, 4}}, {12, {7, 0, 4, 3}},
+      {2, {8, 1, 6}}, {6, {8, 1, 6}}, {10, {8, 1, 6}}, {14, {8, 1, 6, 5}},
+  };
+  struct Kind {
+    int kind, cue;
+    std::vector<int> steps;
+  };
+  const Kind kinds[] = {
+      {1, 23, {0, 4, 8, 12}}, {2, 22, {2, 6, 10, 14}}, {3, 19, {0, 8}},     {4, 17, {12, 14}},      {5, 20, {0, 2, 12, 14}},
+      {6, 24, {0, 3, 6, 12}}, {7, 22, {2, 3, 6, 7}},   {8, 19, {6, 8}},     {9, 18, {0, 2}},        {10, 21, {8, 9, 11, 14}},
+  };
+  for (const Kind& k : kinds) {
+    const double footfall = Spectrum(At(k.cue)).MedianHz();
+    for (int step : k.steps) {
+      auto it = drumsOn.find(step);
+      if (it == drumsOn.end()) continue;
+      for (int drum : it->second) {
+        SCOPED_TRACE("kind " + std::to_string(k.kind) + " (cue " + std::to_string(k.cue) + ") with drum " + std::to_string(drum) +
+                     " on step " + std::to_string(step));
+        const double octaves = std::log2(footfall / Spectrum(At(drum)).MedianHz());
+        // Kicks and toms are pitched: the footfall sits an octave above them at least. Snares
+        // and the clap are noise, a timbre of their own; half an octave apart is enough there.
+        const bool pitched = std::find(kKicksAndToms.begin(), kKicksAndToms.end(), drum) != kKicksAndToms.end();
+        if (pitched) {
+          EXPECT_GE(octaves, 1.0);
+        } else {
+          EXPECT_GE(std::abs(octaves), 0.5);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ShippedBank, CuesHaveTheirPlacesInTheStereoField) {
+  int left = 0;
+  int right = 0;
+  for (const Cue& cue : bank_->Cues()) {
+    left += cue.pan < 0.0f ? 1 : 0;
+    right += cue.pan > 0.0f ? 1 : 0;
+  }
+  EXPECT_GE(left, 4);
+  EXPECT_GE(right, 4);
+  for (int kick : {0, 4, 7}) EXPECT_EQ(At(kick).pan, 0.0f) << "the kicks hold the middle";
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "audio_test_util.hpp"
 
@@ -83,25 +85,95 @@ TEST(Mixer, OverlappingCuesSumAndVolumeScales) {
   for (std::size_t i = 0; i < expect.size(); ++i) EXPECT_FLOAT_EQ(r.left[i], expect[i]) << "frame " << i;
 }
 
-TEST(Mixer, VolumeIsClampedAndOutputLimited) {
+TEST(Mixer, VolumeIsClamped) {
   struct Case {
     float volume;
     float expect;
   };
   const Case cases[] = {{-1.0f, 0.0f}, {std::nanf(""), 0.0f}, {0.5f, 0.25f}, {3.0f, 0.5f}};
-  const auto bank = testing::MakeBank({MakeCue(1, {16384}), MakeCue(2, {32767, -32768, 32767})});
+  const auto bank = testing::MakeBank({MakeCue(1, {16384})});
   for (const Case& c : cases) {
     Mixer mixer;
     mixer.Play(bank, 1, 0, c.volume);
     EXPECT_FLOAT_EQ(Render(mixer, 1).left[0], c.expect) << "volume " << c.volume;
   }
-  // Four full-scale cues at once would reach +-4; the output stays inside [-1, 1].
+}
+
+TEST(Mixer, LimiterHoldsTheCeilingFromTheFirstLoudFrameAndLetsGo) {
+  // Two voices of 0.6 each: below the ceiling alone, 1.2 together from frame 100 on. Frames
+  // 0..99 pass untouched; frame 100 comes out exactly at the ceiling (nothing is delayed, the
+  // loud onset is not moved); once the second voice ends at frame 200 the level comes back up
+  // to the untouched 0.6 within about half a second.
+  const std::int16_t level = 19661;  // 0.6
+  const auto bank = testing::MakeBank({MakeCue(1, std::vector<std::int16_t>(48000, level)), MakeCue(2, std::vector<std::int16_t>(100, level))});
+  Mixer mixer;
+  mixer.Play(bank, 1, 0, 1.0f);
+  mixer.Play(bank, 2, 100, 1.0f);
+  const Rendered r = Render(mixer, 48000, {512, 37, 1024});
+  const float single = level * kScale;
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(r.left[static_cast<std::size_t>(i)], single) << "frame " << i;
+  EXPECT_FLOAT_EQ(r.left[100], Mixer::kCeiling);
+  float loudest = 0.0f;
+  for (std::size_t i = 0; i < r.left.size(); ++i) {
+    loudest = std::max({loudest, std::abs(r.left[i]), std::abs(r.right[i])});
+  }
+  EXPECT_LE(loudest, Mixer::kCeiling * 1.000001f);
+  EXPECT_LT(r.left[200], single) << "still turned down just after the pile-up";
+  EXPECT_GT(r.left[200], single * 0.7f);
+  EXPECT_EQ(r.left[47999], single) << "back to untouched";
+  EXPECT_EQ(r.left, r.right);
+  // The frames turned down audibly: the 100 of the pile-up and a release of a tenth of a second or so.
+  EXPECT_GE(mixer.LimitedFrames(), 100);
+  EXPECT_LT(mixer.LimitedFrames(), 24000);
+}
+
+TEST(Mixer, FullScalePileUpStaysInsideTheCeiling) {
+  const auto bank = testing::MakeBank({MakeCue(2, {32767, -32768, 32767})});
   Mixer mixer;
   for (int i = 0; i < 4; ++i) mixer.Play(bank, 2, 0, 1.0f);
   const Rendered r = Render(mixer, 3);
-  EXPECT_EQ(r.left[0], 1.0f);
-  EXPECT_EQ(r.left[1], -1.0f);
-  EXPECT_EQ(r.right[2], 1.0f);
+  EXPECT_FLOAT_EQ(r.left[0], Mixer::kCeiling);
+  EXPECT_FLOAT_EQ(r.left[1], -Mixer::kCeiling);
+  EXPECT_FLOAT_EQ(r.right[2], Mixer::kCeiling);
+}
+
+TEST(Mixer, PanKeepsTheNearSideAndLowersTheFarOne) {
+  // The cue's own pan, or the one given to Play; the side it leans to stays at full level.
+  struct Case {
+    const char* name;
+    float cuePan;
+    std::optional<float> playPan;
+    float left, right;  // gains
+  };
+  const Case cases[] = {
+      {"centre", 0.0f, {}, 1.0f, 1.0f},
+      {"cue half left", -0.5f, {}, 1.0f, 0.5f},
+      {"cue full right", 1.0f, {}, 0.0f, 1.0f},
+      {"play overrides the cue", -0.5f, 0.25f, 0.75f, 1.0f},
+      {"play past the left is full left", 0.0f, -3.0f, 1.0f, 0.0f},
+      {"play NaN is the centre", 1.0f, std::nanf(""), 1.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cue mono = MakeCue(1, {8000});
+    mono.pan = c.cuePan;
+    Cue stereo = MakeCue(2, {8000, -4000}, 48000, 2);
+    stereo.pan = c.cuePan;
+    const auto bank = testing::MakeBank({mono, stereo});
+    Mixer mixer;
+    if (c.playPan) {
+      mixer.Play(bank, 1, 0, 1.0f, *c.playPan);
+      mixer.Play(bank, 2, 1, 1.0f, *c.playPan);
+    } else {
+      mixer.Play(bank, 1, 0, 1.0f);
+      mixer.Play(bank, 2, 1, 1.0f);
+    }
+    const Rendered r = Render(mixer, 2);
+    EXPECT_FLOAT_EQ(r.left[0], 8000 * kScale * c.left);
+    EXPECT_FLOAT_EQ(r.right[0], 8000 * kScale * c.right);
+    EXPECT_FLOAT_EQ(r.left[1], 8000 * kScale * c.left);
+    EXPECT_FLOAT_EQ(r.right[1], -4000 * kScale * c.right);
+  }
 }
 
 TEST(Mixer, StereoCueKeepsItsChannels) {

@@ -157,6 +157,61 @@ TEST_F(SceneTest, InstantiatedCopyIsLiveWithItsOwnReferences) {
   EXPECT_FLOAT_EQ(copy.position().x, 2.0f);
 }
 
+// A removed copy of a template without children is made again in place: a new object all the
+// same, with the template's values and its own references, its hooks run anew.
+TEST_F(SceneTest, ARemovedCopyOfALeafTemplateIsMadeAgainInPlaceAsANewObject) {
+  GameObject* leaf = nullptr;
+  GameObject* outside = nullptr;
+  Load([&](Scene& s) {
+    outside = &s.CreateObject("outside");
+    leaf = &s.CreateTemplate("walker");
+    leaf->SetTag("Enemy");
+    Probe& p = leaf->AddComponent<Probe>("copy");
+    p.target = outside;
+    p.value = 7;
+    s.MakeSpares(*leaf, 1);
+  });
+  EXPECT_EQ(scene().SpareCopies(), 1u);
+  GameObject* first = &scene().Instantiate(*leaf, {1.0f, 0.0f, 0.0f});
+  EXPECT_EQ(scene().SpareCopies(), 0u);
+  Probe* probe = first->GetComponent<Probe>();
+  probe->value = 99;  // what this copy did in play
+  probe->peer = probe;
+  first->SetLocalRotation({0.0f, 0.0f, 45.0f});
+  const std::uint64_t firstOrder = first->order();
+  engine.RunFrame(0.1f);
+  scene().Destroy(*first);
+  engine.RunFrame(0.1f);
+  EXPECT_EQ(scene().SpareCopies(), 1u);
+  EXPECT_TRUE(scene().FindGameObjectsWithTag("Enemy").empty());
+
+  log.clear();
+  GameObject& again = scene().Instantiate(*leaf, {5.0f, 0.0f, 0.0f});
+  EXPECT_EQ(&again, first) << "made in the spare";
+  EXPECT_GT(again.order(), firstOrder);
+  EXPECT_FALSE(again.destroyed());
+  EXPECT_FLOAT_EQ(again.position().x, 5.0f);
+  EXPECT_FLOAT_EQ(again.localRotation().z, 0.0f);
+  EXPECT_EQ(probe->value, 7);
+  EXPECT_EQ(probe->peer, nullptr);
+  EXPECT_EQ(probe->target, outside);
+  EXPECT_EQ(scene().FindGameObjectsWithTag("Enemy"), std::vector<GameObject*>{&again});
+  engine.RunFrame(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"copy.Awake", "copy.OnEnable", "copy.Start", "copy.Update"}));
+
+  // A template with children is copied afresh every time.
+  GameObject* tree = nullptr;
+  Load([&](Scene& s) {
+    tree = &s.CreateTemplate("tree");
+    s.CreateObject("branch", tree);
+    s.MakeSpares(*tree, 1);
+  });
+  EXPECT_EQ(scene().SpareCopies(), 0u);
+  scene().Destroy(scene().Instantiate(*tree, {}));
+  engine.RunFrame(0.1f);
+  EXPECT_EQ(scene().SpareCopies(), 0u);
+}
+
 TEST_F(SceneTest, SetParentKeepsLocalValuesSoTheWorldPlacementFollowsTheParent) {
   Load([](Scene& s) {
     GameObject& spawn = s.CreateObject("spawn");

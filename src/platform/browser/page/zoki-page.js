@@ -90,6 +90,12 @@
     module.FS.mkdir('/assets');
     if (all[1]) module.FS.writeFile('/assets/CueSheet_0.acb', all[1]);
     module.zokiSprites = all[2];
+    var answers = {}, nextRequest = 1;
+    module.zokiWebAnswered = function (id, status, body, error) {
+      var done = answers[id];
+      delete answers[id];
+      if (done) done({status: status, body: body, error: error});
+    };
 
     window.zokiHeadless = function (script, options) {
       var o = options || {};
@@ -123,7 +129,26 @@
       },
       figures: function () {
         var f = function (k) { return module.ccall('zoki_figure', 'number', ['number'], [k]); };
-        return {firstFrameMs: f(0), frameWorkMs: f(1), cueLatencyMs: f(2), statedLatencyMs: f(3), driftMs: f(4), snaps: f(5), headroomMs: f(6), soundClockRate: f(7)};
+        return {firstFrameMs: f(0), frameWorkMs: f(1), cueLatencyMs: f(2), statedLatencyMs: f(3), driftMs: f(4), snaps: f(5), headroomMs: f(6)};
+      },
+      // The canvas as the game's screenshot takes it: PNG bytes.
+      screenshot: function () {
+        var size = module._malloc(4);
+        try {
+          var p = module.ccall('zoki_screenshot', 'number', ['number'], [size]);
+          var n = module.HEAP32[size >> 2];
+          return p ? module.HEAPU8.slice(p, p + n) : null;
+        } finally {
+          module._free(size);
+        }
+      },
+      // One request through the game's own web client: {status, body, error}.
+      request: function (method, url, body) {
+        var id = nextRequest++;
+        return new Promise(function (resolve) {
+          answers[id] = resolve;
+          module.ccall('zoki_web_request', null, ['number', 'string', 'string', 'string'], [id, method, url, body || '']);
+        });
       },
     };
 

@@ -1,4 +1,6 @@
-#include "ads/interstitial_ad_test.hpp"
+#include "ads/interstitial_advert.hpp"
+
+#include "platform/services/services.hpp"
 
 namespace zoki {
 
@@ -9,18 +11,20 @@ void InterstitialAdTest::Describe(Inspector& ins) {
   ins.Op("AfterInterstitialAd", [this] { AfterInterstitialAd(); });
 }
 
+bool InterstitialAdTest::Available() const { return services().ads->enabled(); }
+
 void InterstitialAdTest::Start() {
   if (!Available()) return;  // adverts off: nothing is requested
   // The completion callback does nothing; one for the whole program, handed over at every load.
   static const std::function<void()> onInitialized = [] {};
-  sdk->Initialize(onInitialized);
+  services().ads->Initialize(onInitialized);
   RequestInterstitial();
   interstitialAd->OnClosed([this] { HandleAdClosed(); }, ads::Delivery::FrameThread);
 }
 
 void InterstitialAdTest::RequestInterstitial() {
   adUnitId = configuredUnit;
-  interstitialAd = sdk->CreateInterstitial(adUnitId);
+  interstitialAd = services().ads->CreateInterstitial(adUnitId);
   interstitialAd->Load(ads::AdRequest{});
 }
 

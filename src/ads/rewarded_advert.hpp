@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/game_manager.hpp"
-#include "platform/ad_sdk/ad_sdk.hpp"
+#include "platform/ad_sdk/ad_service.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace zoki {
@@ -38,8 +38,7 @@ class RewardAdTest final : public Behaviour<RewardAdTest> {
   };
   std::shared_ptr<Flags> flags = std::make_shared<Flags>();
 
-  // Set by the scene builder.
-  ads::AdSdk* sdk = nullptr;
+  /// The rewarded unit of the build's settings; set by the scene builder.
   std::string configuredUnit;
 
  private:

@@ -1,4 +1,4 @@
-#include "platform/engine/pref_store.hpp"
+#include "platform/storage/pref_store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "platform/log.hpp"
+#include "platform/storage/memory_storage.hpp"
 
 namespace zoki {
 namespace {
@@ -485,6 +486,49 @@ TEST_F(PrefStoreTest, DamagedFileThatCannotBeMovedIsKeptAsideBeforeTheNextSave) 
   PrefStore loaded(Path());
   EXPECT_EQ(loaded.Load(), LoadResult::Loaded);
   EXPECT_EQ(loaded.GetInt("Control", 0), 1);
+}
+
+// The store's rules over a storage that fails on order, so they hold whatever the storage is (and
+// are checked also where the file system cannot be made to fail, as under root).
+TEST_F(PrefStoreTest, SavingNeverReplacesProgressItCouldNotReadOrKeepAside) {
+  struct Case {
+    const char* what;
+    bool unreadable;      // the stored text cannot be read at load
+    bool failKeepAside;   // the damaged text cannot be kept aside (until the fault goes)
+    bool failWrites;      // every write fails (until the fault goes)
+    LoadResult loaded;
+    bool savedWhileFaulty;
+    bool savedAfter;      // after the fault goes, without a new Load
+  } cases[] = {
+      {"unreadable", true, false, false, LoadResult::Unreadable, false, false},
+      {"damaged, cannot be kept aside", false, true, false, LoadResult::Damaged, false, true},
+      {"writes fail", false, false, true, LoadResult::Loaded, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto owned = std::make_unique<MemoryStorage>();
+    MemoryStorage& storage = *owned;
+    storage.exists = true;
+    storage.text = c.loaded == LoadResult::Damaged ? std::string("damaged") : std::string(kGoldenFile);
+    storage.unreadable = c.unreadable;
+    storage.failKeepAside = c.failKeepAside;
+    storage.failWrites = c.failWrites;
+    const std::string before = storage.text;
+    PrefStore store(std::move(owned));
+    EXPECT_EQ(store.Load(), c.loaded);
+    store.SetInt("Control", 2);
+    EXPECT_EQ(store.Save(), c.savedWhileFaulty);
+    EXPECT_EQ(storage.text, before) << "what was stored must be untouched";
+    EXPECT_EQ(storage.writes, 0);
+
+    storage.unreadable = storage.failKeepAside = storage.failWrites = false;
+    EXPECT_EQ(store.Save(), c.savedAfter);
+    if (c.savedAfter) {
+      EXPECT_EQ(storage.writes, 1);
+      EXPECT_NE(storage.text.find("int Control 2\n"), std::string::npos) << storage.text;
+    }
+    if (c.failKeepAside) EXPECT_EQ(storage.keptAside, std::vector<std::string>{"damaged"});
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/game_manager.hpp"
-#include "platform/ad_sdk/ad_sdk.hpp"
+#include "platform/ad_sdk/ad_service.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace zoki {
@@ -24,15 +24,14 @@ class InterstitialAdTest final : public ComponentOf<InterstitialAdTest> {
   void HandleAdClosed();
   void AfterInterstitialAd();
   /// True when adverts are on: the game over may take the advert path.
-  bool Available() const { return sdk && sdk->enabled(); }
+  bool Available() const;
 
   GameManager* GameManagerScript = nullptr;
   std::string adUnitId;
   std::shared_ptr<ads::Ad> interstitialAd;
   std::int32_t reShowCount = 0;
 
-  // Set by the scene builder.
-  ads::AdSdk* sdk = nullptr;
+  /// The interstitial unit of the build's settings; set by the scene builder.
   std::string configuredUnit;
 };
 
