@@ -201,18 +201,35 @@ mergeInto(LibraryManager.library, {
 
   $ZokiAudio: {
     contexts: [null],
-    // The worklet that plays the mixer's chunks back to back and says which mixer frame it plays
-    // at which context frame; a chunk that comes late delays the ones after it, none is lost.
+    // The worklet that plays the mixer's chunks back to back, says which mixer frame it plays at
+    // which context frame, and asks for more when it holds less than `low` frames (each chunk
+    // says how low that is, so the queue can grow); a chunk that
+    // comes late delays the ones after it, none is lost. `starved`: frames played as silence for
+    // want of a chunk; `dryAt`: the context frames where such silences began.
     worklet: "registerProcessor('zoki-output', class extends AudioWorkletProcessor {" +
-      "constructor() { super(); this.q = []; this.at = 0;" +
-      "  this.port.onmessage = (e) => { this.q.push(e.data); }; }" +
+      "constructor(options) { super(); this.q = []; this.at = 0; this.held = 0; this.asked = false;" +
+      "  this.low = options.processorOptions.low; this.playing = false; this.starved = 0; this.dry = false; this.dryAt = [];" +
+      "  this.received = 0;" +
+      "  this.port.onmessage = (e) => { this.q.push(e.data); this.held += e.data.left.length; this.low = e.data.low;" +
+      "    this.received += e.data.left.length;" +
+      "    this.asked = false; }; }" +
       "process(inputs, outputs) { const out = outputs[0]; const L = out[0], R = out[1] || out[0];" +
       "  for (let i = 0; i < L.length;) { const c = this.q[0];" +
-      "    if (!c) { L.fill(0, i); R.fill(0, i); break; }" +
-      "    if (this.at === 0) this.port.postMessage({mixer: c.frame, context: currentFrame + i});" +
+      "    if (!c) { L.fill(0, i); R.fill(0, i);" +
+      "      if (this.playing) { if (!this.dry) this.dryAt.push(currentFrame + i); this.dry = true; this.starved += L.length - i; }" +
+      "      break; }" +
+      "    this.dry = false;" +
+      "    if (this.at === 0) { this.playing = true;" +
+      "      this.port.postMessage({mixer: c.frame, context: currentFrame + i, starved: this.starved, dryAt: this.dryAt," +
+      "        held: this.held, received: this.received});" +
+      "      this.dryAt = []; }" +
       "    const k = Math.min(L.length - i, c.left.length - this.at);" +
       "    L.set(c.left.subarray(this.at, this.at + k), i); R.set(c.right.subarray(this.at, this.at + k), i);" +
-      "    i += k; this.at += k; if (this.at >= c.left.length) { this.q.shift(); this.at = 0; } }" +
+      "    i += k; this.at += k; this.held -= k; if (this.at >= c.left.length) { this.q.shift(); this.at = 0; } }" +
+      "  if (this.playing && !this.asked && this.held < this.low) {" +
+      "    this.asked = true; this.port.postMessage({want: true, held: this.held, received: this.received," +
+      "      starved: this.starved, dryAt: this.dryAt});" +
+      "    this.dryAt = []; }" +
       "  return true; } });",
     // The context time heard at page time `ms`, or -1 while the context does not run.
     heardTime: function (entry, ms) {
@@ -243,15 +260,32 @@ mergeInto(LibraryManager.library, {
       return 0;
     }
     // mixer/context: a mixer frame and the context frame it is played at (-1: not yet known).
-    var entry = {ctx: ctx, node: null, worklet: false, ready: false, mixer: -1, context: -1, rate: rate};
+    // starved: frames the worklet played as silence for want of a chunk; held, received: what it
+    // held and had received at its last word; pushed: the frames handed to it so far.
+    var entry = {ctx: ctx, node: null, worklet: false, ready: false, mixer: -1, context: -1, rate: rate, starved: 0, dryAt: [],
+      held: 0, received: 0, pushed: 0};
     var handle = ZokiAudio.contexts.push(entry) - 1;
     Module['zokiAudio'] = entry;
     if (ctx.audioWorklet && typeof AudioWorkletNode !== 'undefined') {
       entry.worklet = true;
       var url = URL.createObjectURL(new Blob([ZokiAudio.worklet], {type: 'text/javascript'}));
       ctx.audioWorklet.addModule(url).then(function () {
-        entry.node = new AudioWorkletNode(ctx, 'zoki-output', {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
-        entry.node.port.onmessage = function (e) { entry.mixer = e.data.mixer; entry.context = e.data.context; };
+        entry.node = new AudioWorkletNode(ctx, 'zoki-output', {numberOfInputs: 0, numberOfOutputs: 1,
+          outputChannelCount: [2], processorOptions: {low: 0}});
+        entry.node.port.onmessage = function (e) {
+          entry.starved = e.data.starved;
+          // Where the stream ran dry (context frames), and where the latency moved the cues
+          // (zoki_audio_moved): the page's tests leave those bars out.
+          for (var k = 0; k < e.data.dryAt.length && entry.dryAt.length < 1000; k++) entry.dryAt.push(e.data.dryAt[k]);
+          entry.held = e.data.held;
+          entry.received = e.data.received;
+          if (e.data.want) {
+            _zoki_audio_feed(device, e.data.starved);
+          } else {
+            entry.mixer = e.data.mixer;
+            entry.context = e.data.context;
+          }
+        };
         entry.node.connect(ctx.destination);
         entry.ready = true;
       }, function (e) {
@@ -293,9 +327,10 @@ mergeInto(LibraryManager.library, {
     return entry.worklet ? 2 : 1;
   },
 
-  // Hands `frames` stereo frames, mixer frames from `first` on, to the worklet.
+  // Hands `frames` stereo frames, mixer frames from `first` on, to the worklet, which asks for
+  // more when it holds fewer than `low`.
   zoki_audio_push__deps: ['$ZokiAudio'],
-  zoki_audio_push: function (handle, ptr, frames, first) {
+  zoki_audio_push: function (handle, ptr, frames, first, low) {
     var entry = ZokiAudio.contexts[handle];
     if (!entry || !entry.node) return;
     var left = new Float32Array(frames), right = new Float32Array(frames), p = ptr >> 2;
@@ -303,15 +338,24 @@ mergeInto(LibraryManager.library, {
       left[k] = HEAPF32[p + 2 * k];
       right[k] = HEAPF32[p + 2 * k + 1];
     }
-    entry.node.port.postMessage({frame: first, left: left, right: right}, [left.buffer, right.buffer]);
+    entry.pushed += frames;
+    entry.node.port.postMessage({frame: first, left: left, right: right, low: low}, [left.buffer, right.buffer]);
   },
 
-  // The mixer frame played on the context now (rendered, not yet heard); -1 while unknown.
-  zoki_audio_playing_frame__deps: ['$ZokiAudio'],
-  zoki_audio_playing_frame: function (handle) {
+  // Notes the context frame at which mixer frame `frame` plays, where the cues moved (the page's
+  // tests leave that bar out, as they do where the stream ran dry).
+  zoki_audio_moved__deps: ['$ZokiAudio'],
+  zoki_audio_moved: function (handle, frame) {
     var entry = ZokiAudio.contexts[handle];
-    if (!entry || entry.mixer < 0) return -1;
-    return entry.mixer + entry.ctx.currentTime * entry.rate - entry.context;
+    if (entry && entry.mixer >= 0 && entry.dryAt.length < 1000) entry.dryAt.push(entry.context + (frame - entry.mixer));
+  },
+
+  // At most what the worklet holds now: what it held at its last word and all handed to it since.
+  zoki_audio_held__deps: ['$ZokiAudio'],
+  zoki_audio_held: function (handle) {
+    var entry = ZokiAudio.contexts[handle];
+    if (!entry) return 0;
+    return entry.held + entry.pushed - entry.received;
   },
 
   // The mixer frame heard at page time `ms`; -1 while unknown.

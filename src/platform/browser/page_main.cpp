@@ -172,8 +172,7 @@ EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText, int audioBufferFrames)
   services.http = &g.http;
   g.runtime.SetServices(services);
   if (auto device = WebAudioDevice::Open(g.runtime.mixer, g.runtime.audio,
-                                         audioBufferFrames > 0 ? audioBufferFrames : WebAudioDevice::kDefaultBufferFrames,
-                                         1.0 / 60.0)) {
+                                         audioBufferFrames > 0 ? audioBufferFrames : WebAudioDevice::kDefaultBufferFrames)) {
     g.sound = device.get();
     g.runtime.device = std::move(device);
   } else {
@@ -297,8 +296,10 @@ EMSCRIPTEN_KEEPALIVE void zoki_web_request(int id, const char* method, const cha
 
 /// The page's figures: ms of the first frame (page clock), the last frame's work in ms, the last
 /// cue's latency in ms (negative before any), the sound's stated latency in ms, the sound clock's
-/// drift from the game clock in ms, how often the two were lined up anew at once, and how far
-/// ahead of the mixed sound a cue played now starts (ms; below zero it starts late).
+/// drift from the game clock in ms, how often the two were lined up anew at once, how far ahead
+/// of the mixed sound a cue played now starts (ms; below zero it starts late), and how often the
+/// latency grew after the stream settled, the worklet's queue in frames, and 1 once the stream
+/// has settled.
 EMSCRIPTEN_KEEPALIVE double zoki_figure(int which) {
   if (!game) return -1.0;
   switch (which) {
@@ -311,6 +312,9 @@ EMSCRIPTEN_KEEPALIVE double zoki_figure(int which) {
                  : -1.0;
     case 4: return game->sound ? game->sound->aligner().drift() * 1000.0 / game->runtime.mixer.OutputRate() : 0.0;
     case 5: return game->sound ? game->sound->aligner().snaps() : 0.0;
+    case 7: return game->sound ? game->sound->latencyChanges() : 0.0;
+    case 8: return game->sound ? game->sound->queueFrames() : 0.0;
+    case 9: return game->sound && game->sound->settled() ? 1.0 : 0.0;
     case 6:
       return static_cast<double>(game->runtime.audio.FrameAt(game->runtime.audio.Clock()) - game->runtime.mixer.Position()) *
              1000.0 / game->runtime.mixer.OutputRate();

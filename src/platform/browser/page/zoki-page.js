@@ -129,7 +129,10 @@
       },
       figures: function () {
         var f = function (k) { return module.ccall('zoki_figure', 'number', ['number'], [k]); };
-        return {firstFrameMs: f(0), frameWorkMs: f(1), cueLatencyMs: f(2), statedLatencyMs: f(3), driftMs: f(4), snaps: f(5), headroomMs: f(6)};
+        var audio = module.zokiAudio;
+        return {firstFrameMs: f(0), frameWorkMs: f(1), cueLatencyMs: f(2), statedLatencyMs: f(3), driftMs: f(4),
+          snaps: f(5), headroomMs: f(6), latencyChanges: f(7), queueFrames: f(8), soundSettled: f(9) === 1,
+          starvedFrames: audio ? audio.starved : 0};
       },
       // The canvas as the game's screenshot takes it: PNG bytes.
       screenshot: function () {

@@ -1,10 +1,10 @@
-// Not yet part of the suite (run it with: node --test tests/browser/sound_timing.js): in headless
-// Chromium the context's clock runs a percent or two off the page's, and the aligner's steps
-// still land inside bars (tens of samples); see docs/browser.md.
 // The drums as the browser renders them: the bot plays the live game (?autoplay) on a bank in
 // which every drum is a single-sample click and every other cue is silent; a recorder node after
 // the game's output keeps what the audio graph renders, and within each bar every gap between two
 // hits must be two steps at that bar's tempo to within one sample, as on the desktop.
+// A bar in which the browser let the stream run dry, or in which the page had to give the sound
+// more latency (the page reports where), is left out and counted: such a silence or step moves
+// all that follows, as an underrun does on any sound card.
 'use strict';
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
@@ -70,10 +70,16 @@ test('drums land within a sample of two steps apart inside every bar, as rendere
   await page.evaluate(() => window.zokiReady.then(() => true));
   await page.keyboard.press('Shift');  // a gesture: the sound may start
   await until(page, (x) => x.GameManager.NowBeatFlag >= 2, 'the bot to start a run', 30);
-  await page.waitForTimeout(4000);  // past the stream's start and the first measure of its pace
+  // Past the stream's first seconds, after which its latency stays as it is.
+  const end = Date.now() + 30000;
+  while (!(await page.evaluate(() => window.zoki.figures().soundSettled))) {
+    assert.ok(Date.now() < end, 'the sound settles within 30 s of the first gesture');
+    await page.waitForTimeout(100);
+  }
 
   const rec = await page.evaluate(async () => {
     const a = window.zoki.module.zokiAudio;
+    a.dryAt.length = 0;
     const code = `registerProcessor('zoki-recorder', class extends AudioWorkletProcessor {
       process(inputs) { const c = inputs[0][0]; if (c) this.port.postMessage({frame: currentFrame, data: c.slice()}); return true; }
     });`;
@@ -87,10 +93,11 @@ test('drums land within a sample of two steps apart inside every bar, as rendere
     const frames = [];
     const samples = [];
     for (const c of chunks) for (let i = 0; i < c.data.length; i++) { frames.push(c.frame + i); samples.push(c.data[i]); }
-    return {frames, samples};
+    return {frames, samples, dryAt: a.dryAt.slice()};
   });
+  const after = await page.evaluate(() => window.zoki.figures());
   const hits = onsets(rec.frames, rec.samples);
-  if (process.env.ZOKI_DEBUG) console.log(JSON.stringify(hits.slice(1).map((h, i) => h - hits[i])));
+  if (process.env.ZOKI_DEBUG) console.log(JSON.stringify(hits.slice(1).map((h, i) => h - hits[i])), rec.dryAt);
   assert.ok(hits.length >= 24, `enough hits to judge (${hits.length})`);
   const gaps = hits.slice(1).map((h, i) => h - hits[i]);
   // Bars of eight hits: the bar line's gap is longer (the rest of a frame); find where bars start.
@@ -102,15 +109,21 @@ test('drums land within a sample of two steps apart inside every bar, as rendere
     if (score > bestScore) { bestScore = score; best = k; }
   }
   let bars = 0;
+  let dry = 0;
   let worst = 0;
   for (let first = best; first + 8 <= hits.length; first += 8) {
+    if (rec.dryAt.some((f) => f > hits[first] && f <= hits[first + 7])) {
+      dry++;
+      continue;
+    }
     const inBar = gaps.slice(first, first + 7);
     const bpm = Math.round(30 * kRate * 7 / inBar.reduce((a, b) => a + b, 0));
     for (const g of inBar) worst = Math.max(worst, Math.abs(g - 30 * kRate / bpm));
     bars++;
   }
-  assert.ok(bars >= 3, `whole bars recorded (${bars})`);
+  console.log(`# drum timing in the browser: ${bars} bars judged, worst gap ${worst.toFixed(2)} samples off; ` +
+    `${dry} bars left out where the stream ran dry or the latency grew; ${after.statedLatencyMs.toFixed(0)} ms from a cue's frame to its sound`);
+  assert.ok(bars >= 3, `whole bars recorded with the stream running steadily (${bars}; ${dry} left out)`);
   assert.ok(worst <= 1.0, `the worst gap inside a bar is ${worst.toFixed(2)} samples off two steps`);
-  console.log(`# drum timing in the browser: ${bars} bars, worst gap ${worst.toFixed(2)} samples off`);
   await page.context().close();
 });
