@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-vlgothic
   libcurl4-openssl-dev
   xvfb xauth
+  libboost1.81-dev libsodium-dev libsqlite3-dev libpq-dev libutf8proc-dev john-data postgresql-15 wrk curl sqlite3
 )
 if [ "${1:-}" = "--web" ]; then
   packages+=(emscripten chromium chromium-driver)

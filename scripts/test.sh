@@ -3,6 +3,7 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a short while, the
 # benchmarks once (their figures are printed, not judged), the tests of the optimised build, and
 # the browser build with its tests in Chromium last.
+# The server's tests start their own throw-away PostgreSQL cluster (tests/server/pg_cluster.sh).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -36,6 +37,10 @@ echo "== benchmarks"
 "$here/build/bench/zoki_bench" --benchmark_min_time=0.05 2>&1 | grep -v '^\*\*\*WARNING' || true
 echo "== the shipped sound bank, cue by cue"
 "$here/build/tools/bank/zoki-bank" --list "$here/build/assets/CueSheet_0.acb" || true
+
+echo "== server benchmarks (short; ZOKI_BENCH_FULL=1 for the full length, see docs/server.md)"
+"$here/build/bench/server/zoki_server_bench" 2>&1 | grep -v '^\*\*\*WARNING' || true
+"$here/bench/server/load_bench.sh" "$here/build" || true
 
 echo "== tests"
 ctest --test-dir "$here/build" -j "$jobs" --output-on-failure

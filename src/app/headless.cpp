@@ -1,6 +1,8 @@
 #include "app/headless.hpp"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "game/game_manager.hpp"
 #include "platform/engine/binding.hpp"
 #include "platform/log.hpp"
+#include "platform/web/http.hpp"
 
 namespace zoki {
 
@@ -68,6 +71,7 @@ const std::vector<HeadlessDriver::Command>& HeadlessDriver::Commands() {
       {"print", true, &HeadlessDriver::Print},     {"expect", true, &HeadlessDriver::Expect},
       {"slide", true, &HeadlessDriver::Slide},     {"shot", true, &HeadlessDriver::Shot},
       {"adclose", true, &HeadlessDriver::AdClose}, {"adwatch", true, &HeadlessDriver::AdWatch},
+      {"net", false, &HeadlessDriver::Net},
   };
   return commands;
 }
@@ -299,6 +303,27 @@ bool HeadlessDriver::AdClose(const Line& l) {
 bool HeadlessDriver::AdWatch(const Line& l) {
   if (l.words.size() != 1) return Fail(l.number, "usage: adwatch", 2);
   if (!rt_.ads.WatchShownToEnd()) return Fail(l.number, "no rewarded advert is running", 2);
+  return true;
+}
+
+bool HeadlessDriver::Net(const Line& l) {
+  const auto& w = l.words;
+  double seconds = 10.0;
+  if (w.size() < 2 || w.size() > 3 || w[1] != "wait" || (w.size() == 3 && (!ParseFloat(w[2], seconds) || seconds < 0))) {
+    return Fail(l.number, "usage: net wait [SECONDS]", 2);
+  }
+  // Real time, not game time: the requests run on the network's own threads. Their answers are
+  // queued for the frame thread and run at the start of the next frame.
+  const http::HttpClient& http = *rt_.services().http;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (http.InFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (http.InFlight() > 0) {
+    const std::string waited = w.size() == 3 ? w[2] : "10";
+    LogWarning("line " + std::to_string(l.number) + ": net wait: " + std::to_string(http.InFlight()) +
+               " request(s) still under way after " + waited + " s");
+  }
   return true;
 }
 

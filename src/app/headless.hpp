@@ -61,6 +61,7 @@ class HeadlessDriver {
   bool Shot(const Line& l);
   bool AdClose(const Line& l);
   bool AdWatch(const Line& l);
+  bool Net(const Line& l);
   bool Slide(const Line& l);
   bool Print(const Line& l);
   bool Expect(const Line& l);

@@ -1,0 +1,171 @@
+#include "core/settings.hpp"
+
+#include <sched.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+namespace zoki::server {
+
+namespace {
+
+bool SetText(std::string& field, const std::string& v) {
+  field = v;
+  return true;
+}
+bool SetFlag(bool& field, const std::string& v) {
+  if (v == "true" || v == "on" || v == "1") field = true;
+  else if (v == "false" || v == "off" || v == "0") field = false;
+  else return false;
+  return true;
+}
+template <class Int>
+bool SetWhole(Int& field, const std::string& v, long long min, long long max) {
+  if (v.empty() || v.size() > 18) return false;
+  long long n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n < min || n > max) return false;
+  field = static_cast<Int>(n);
+  return true;
+}
+bool SetSeconds(double& field, const std::string& v) {
+  char* end = nullptr;
+  const double d = std::strtod(v.c_str(), &end);
+  if (v.empty() || !end || *end != '\0' || !(d > 0.0 && d <= 86400.0)) return false;
+  field = d;
+  return true;
+}
+bool SetKey(std::string& field, const std::string& v) {
+  if (!v.empty() && v.size() != 64) return false;
+  for (char c : v) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  field = v;
+  return true;
+}
+
+using Apply = std::function<bool(ServerSettings&, const std::string&)>;
+struct Entry {
+  const char* key;
+  Apply apply;
+};
+
+const std::vector<Entry>& Entries() {
+  static const std::vector<Entry> entries = {
+      {"listen", [](ServerSettings& s, const std::string& v) { return SetText(s.http.listen, v); }},
+      {"db", [](ServerSettings& s, const std::string& v) { return SetText(s.db, v); }},
+      {"db.connections", [](ServerSettings& s, const std::string& v) { return SetWhole(s.dbConnections, v, 1, 256); }},
+      {"trust_proxy", [](ServerSettings& s, const std::string& v) { return SetFlag(s.http.trustProxy, v); }},
+      {"threads", [](ServerSettings& s, const std::string& v) { return SetWhole(s.http.threads, v, 0, 256); }},
+      {"http.max_body", [](ServerSettings& s, const std::string& v) { return SetWhole(s.http.maxBody, v, 64, 1ll << 30); }},
+      {"http.max_record_body", [](ServerSettings& s, const std::string& v) { return SetWhole(s.http.maxRecordBody, v, 64, 1ll << 30); }},
+      {"http.max_header", [](ServerSettings& s, const std::string& v) { return SetWhole(s.http.maxHeader, v, 256, 1ll << 20); }},
+      {"http.request_timeout", [](ServerSettings& s, const std::string& v) { return SetSeconds(s.http.requestTimeout, v); }},
+      {"http.idle_timeout", [](ServerSettings& s, const std::string& v) { return SetSeconds(s.http.idleTimeout, v); }},
+      {"http.drain_timeout", [](ServerSettings& s, const std::string& v) { return SetSeconds(s.http.drainTimeout, v); }},
+      {"http.max_connections", [](ServerSettings& s, const std::string& v) { return SetWhole(s.http.maxConnections, v, 1, 1000000); }},
+      {"log.requests", [](ServerSettings& s, const std::string& v) { return SetFlag(s.http.logRequests, v); }},
+      {"hash.threads", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.hashThreads, v, 0, 256); }},
+      {"hash.opslimit", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.hashOpsLimit, v, 1, 1000); }},
+      {"hash.memlimit", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.hashMemLimit, v, 8192, 1ll << 32); }},
+      {"token.days", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.tokenDays, v, 1, 3650); }},
+      {"token.key", [](ServerSettings& s, const std::string& v) { return SetKey(s.service.tokenKey, v); }},
+      {"limit.login_failures", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.loginFailures, v, 1, 1000000); }},
+      {"limit.login_failure_window", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.loginFailureWindow, v, 1, 86400 * 30); }},
+      {"limit.auth_per_address", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.authPerAddress, v, 1, 1000000); }},
+      {"limit.auth_window", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.authWindow, v, 1, 86400 * 30); }},
+      {"limit.records_per_address", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.recordsPerAddress, v, 1, 1000000); }},
+      {"limit.records_window", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.recordsWindow, v, 1, 86400 * 30); }},
+  };
+  return entries;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t a = 0;
+  std::size_t b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+std::string EnvName(const char* key) {
+  std::string name = "ZOKI_SERVER_";
+  for (const char* p = key; *p; ++p) {
+    name += *p == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  }
+  return name;
+}
+
+}  // namespace
+
+bool ApplyServerSetting(const std::string& raw, ServerSettings& settings, std::string& error) {
+  const std::string line = Trim(raw);
+  if (line.empty() || line[0] == '#') return true;
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos) {
+    error = "expected key = value";
+    return false;
+  }
+  const std::string key = Trim(line.substr(0, eq));
+  const std::string value = Trim(line.substr(eq + 1));
+  for (const Entry& e : Entries()) {
+    if (key != e.key) continue;
+    if (e.apply(settings, value)) return true;
+    // The value itself may be a secret (a key, a database password): never repeat it.
+    error = "not a value " + key + " takes";
+    return false;
+  }
+  error = "unknown setting \"" + key + "\"";
+  return false;
+}
+
+bool LoadServerSettings(const std::string& path, ServerSettings& settings, std::vector<std::string>& problems) {
+  bool ok = true;
+  if (!path.empty()) {
+    std::ifstream in(path);
+    if (!in) {
+      problems.push_back("cannot read the settings file " + path);
+      ok = false;
+    } else {
+      std::string line;
+      int number = 0;
+      while (std::getline(in, line)) {
+        ++number;
+        std::string error;
+        if (!ApplyServerSetting(line, settings, error)) {
+          problems.push_back(path + ":" + std::to_string(number) + ": " + error + "; line skipped");
+        }
+      }
+    }
+  }
+  for (const Entry& e : Entries()) {
+    const std::string name = EnvName(e.key);
+    if (const char* v = std::getenv(name.c_str()); v && !e.apply(settings, v)) {
+      problems.push_back(name + " holds a value " + e.key + " does not take; ignored");
+    }
+  }
+  return ok;
+}
+
+std::vector<std::string> ServerSettingKeys() {
+  std::vector<std::string> keys;
+  for (const Entry& e : Entries()) keys.emplace_back(e.key);
+  return keys;
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  return 1;
+}
+
+}  // namespace zoki::server

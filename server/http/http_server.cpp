@@ -1,0 +1,374 @@
+#include "http/http_server.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+namespace zoki::server {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+
+std::chrono::steady_clock::duration Seconds(double s) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// One client connection. Owned jointly by its coroutine and by any watchdog in flight, so that
+// a timer that fires as the connection ends never touches a socket that is gone.
+struct Connection {
+  explicit Connection(tcp::socket s) : socket(std::move(s)), watchdog(socket.get_executor()) {}
+  tcp::socket socket;
+  asio::steady_timer watchdog;
+  bool idle = false;       // waiting for the first byte of a request (strand only)
+  bool timedOut = false;   // the watchdog cancelled the socket (strand only)
+
+  /// Cancels whatever the socket is doing once `deadline` passes.
+  void Arm(Clock::time_point deadline, const std::shared_ptr<Connection>& self) {
+    timedOut = false;
+    watchdog.expires_at(deadline);
+    watchdog.async_wait([weak = std::weak_ptr<Connection>(self)](beast::error_code ec) {
+      if (ec) return;
+      if (auto c = weak.lock()) {
+        c->timedOut = true;
+        beast::error_code ignored;
+        c->socket.cancel(ignored);
+      }
+    });
+  }
+  void Disarm() { watchdog.cancel(); }
+};
+
+class Server {
+ public:
+  Server(const Api& api, const ServerRun& run)
+      : api_(api), run_(run), ioc_(Threads()), control_(asio::make_strand(ioc_)), acceptor_(control_),
+        signals_(control_, SIGINT, SIGTERM), drain_(control_),
+        quick_(static_cast<std::size_t>(std::max(1, run.quickThreads))),
+        hashing_(static_cast<std::size_t>(std::max(1, run.hashThreads))) {}
+
+  int Run() {
+    tcp::endpoint endpoint;
+    if (!ParseListen(run_.http.listen, endpoint)) {
+      Log("cannot listen on \"" + run_.http.listen + "\": expected HOST:PORT");
+      return 2;
+    }
+    beast::error_code ec;
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+      Log("cannot listen on " + run_.http.listen + ": " + ec.message());
+      return 1;
+    }
+    const tcp::endpoint bound = acceptor_.local_endpoint();
+    const std::string host = bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
+    Log("listening on " + host + ":" + std::to_string(bound.port()));
+
+    signals_.async_wait([this](beast::error_code e, int) {
+      if (!e) Stop();
+    });
+    asio::co_spawn(control_, Accept(), asio::detached);
+
+    std::vector<std::thread> threads;
+    for (int i = 1; i < Threads(); ++i) threads.emplace_back([this] { ioc_.run(); });
+    ioc_.run();
+    for (std::thread& t : threads) t.join();
+    quick_.join();
+    hashing_.join();
+    Log("stopped");
+    return 0;
+  }
+
+ private:
+  int Threads() const {
+    if (run_.http.threads > 0) return run_.http.threads;
+    // Two a core: a thread that waits (on the database's writer, on a page) leaves the core to
+    // the other.
+    return std::clamp(2 * UsableCores(), 2, 8);
+  }
+
+  void Log(const std::string& line) const {
+    if (run_.log) run_.log(line);
+  }
+
+  static bool ParseListen(const std::string& text, tcp::endpoint& out) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string host = text.substr(0, colon);
+    const std::string port = text.substr(colon + 1);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int p = std::stoi(port);
+    if (p > 65535) return false;
+    beast::error_code ec;
+    const asio::ip::address address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
+    if (ec) return false;
+    out = tcp::endpoint(address, static_cast<unsigned short>(p));
+    return true;
+  }
+
+  // The first signal starts the drain: no new connections, idle ones close, busy ones finish
+  // their request and close. After the drain time whatever is left is cut.
+  void Stop() {
+    if (stopping_.exchange(true)) return;
+    Log("stopping: answering the requests under way");
+    beast::error_code ec;
+    acceptor_.close(ec);
+    std::lock_guard lock(connectionsMutex_);
+    for (const std::weak_ptr<Connection>& weak : connections_) {
+      if (auto c = weak.lock()) {
+        asio::post(c->socket.get_executor(), [c] {
+          if (c->idle) {
+            beast::error_code ignored;
+            c->socket.cancel(ignored);
+          }
+        });
+      }
+    }
+    drain_.expires_after(Seconds(run_.http.drainTimeout));
+    drain_.async_wait([this](beast::error_code e) {
+      if (!e) {
+        Log("drain time over: closing the connections left");
+        ioc_.stop();
+      }
+    });
+  }
+
+  asio::awaitable<void> Accept() {
+    for (;;) {
+      tcp::socket socket(asio::make_strand(ioc_));
+      auto [ec] = co_await acceptor_.async_accept(socket, kAwait);
+      if (ec) {
+        if (stopping_ || ec == asio::error::operation_aborted) break;
+        // Out of descriptors and the like: wait a moment instead of spinning.
+        asio::steady_timer pause(ioc_, std::chrono::milliseconds(50));
+        co_await pause.async_wait(kAwait);
+        continue;
+      }
+      if (open_.load() >= run_.http.maxConnections) {
+        Refuse(socket);
+        continue;
+      }
+      ++open_;
+      socket.set_option(tcp::no_delay(true), ec);
+      auto connection = std::make_shared<Connection>(std::move(socket));
+      std::list<std::weak_ptr<Connection>>::iterator entry;
+      {
+        std::lock_guard lock(connectionsMutex_);
+        entry = connections_.insert(connections_.end(), connection);
+      }
+      asio::co_spawn(connection->socket.get_executor(), Serve(connection),
+                     [this, entry](std::exception_ptr) {
+                       {
+                         std::lock_guard lock(connectionsMutex_);
+                         connections_.erase(entry);
+                       }
+                       --open_;
+                       asio::post(control_, [this] {
+                         if (stopping_ && open_.load() == 0) drain_.cancel();
+                       });
+                     });
+    }
+    if (open_.load() == 0) drain_.cancel();
+  }
+
+  // Over the connection limit: a short 503 without reading anything, then the door shuts.
+  static void Refuse(tcp::socket& socket) {
+    static constexpr char kBusy[] =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nConnection: close\r\n"
+        "Retry-After: 1\r\nContent-Length: 90\r\n\r\n"
+        "{\"error\":{\"code\":\"unavailable\",\"message\":\"The server is busy; try again in a moment.\"}}";
+    beast::error_code ec;
+    socket.non_blocking(true, ec);
+    socket.write_some(asio::buffer(kBusy, sizeof kBusy - 1), ec);
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
+  }
+
+  std::string ClientAddress(const Connection& c, const http::request<http::string_body>& req) const {
+    beast::error_code ec;
+    const tcp::endpoint peer = c.socket.remote_endpoint(ec);
+    std::string address = ec ? std::string("unknown") : peer.address().to_string();
+    if (!run_.http.trustProxy) return address;
+    // Behind our own proxy the last X-Forwarded-For entry is the one that proxy added: the
+    // client it saw. Anything before it is what the client claimed.
+    const auto xff = req.find("X-Forwarded-For");
+    if (xff == req.end()) return address;
+    std::string_view list = xff->value();
+    const std::size_t comma = list.rfind(',');
+    std::string_view last = comma == std::string_view::npos ? list : list.substr(comma + 1);
+    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+    const asio::ip::address parsed = asio::ip::make_address(std::string(last), ec);
+    return ec ? address : parsed.to_string();
+  }
+
+  static http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned version, bool keepAlive) {
+    http::response<http::string_body> res{static_cast<http::status>(r.status), version};
+    res.set(http::field::server, "zoki-server");
+    if (!r.body.empty()) res.set(http::field::content_type, "application/json");
+    res.set(http::field::cache_control, "no-store");
+    for (const auto& [name, value] : r.headers) res.set(name, value);
+    res.body() = r.body;
+    res.keep_alive(keepAlive);
+    res.prepare_payload();
+    return res;
+  }
+
+  asio::awaitable<bool> Write(const std::shared_ptr<Connection>& c, http::response<http::string_body>& res) {
+    c->Arm(Clock::now() + Seconds(run_.http.requestTimeout), c);
+    auto [ec, n] = co_await http::async_write(c->socket, res, kAwait);
+    c->Disarm();
+    co_return !ec;
+  }
+
+  asio::awaitable<void> Answer(const std::shared_ptr<Connection>& c, ErrorCode code, std::string message) {
+    http::response<http::string_body> res = ToBeast(Api::ErrorResponse(code, std::move(message)), 11, false);
+    co_await Write(c, res);
+  }
+
+  asio::awaitable<HttpResponse> RunOn(asio::thread_pool& pool, const Api::Match& match, const HttpRequest& request) {
+    co_return co_await asio::co_spawn(
+        pool, [&]() -> asio::awaitable<HttpResponse> { co_return api_.Handle(match, request); }, asio::use_awaitable);
+  }
+
+  asio::awaitable<void> Serve(std::shared_ptr<Connection> c) {
+    beast::flat_buffer buffer;
+    beast::error_code ignored;
+    for (;;) {
+      // Idle: wait for the first byte of the next request.
+      if (buffer.size() == 0) {
+        c->idle = true;
+        if (stopping_) break;
+        c->Arm(Clock::now() + Seconds(run_.http.idleTimeout), c);
+        auto [ec] = co_await c->socket.async_wait(tcp::socket::wait_read, kAwait);
+        c->Disarm();
+        c->idle = false;
+        if (ec || stopping_) break;
+      }
+      c->idle = false;
+      // From the first byte on the whole request must arrive within the request time.
+      const Clock::time_point started = Clock::now();
+      c->Arm(started + Seconds(run_.http.requestTimeout), c);
+      http::request_parser<http::string_body> parser;
+      parser.header_limit(static_cast<std::uint32_t>(run_.http.maxHeader));
+      parser.body_limit(api_.MaxBody());
+      auto [ec, n] = co_await http::async_read_header(c->socket, buffer, parser, kAwait);
+      if (ec) {
+        c->Disarm();
+        co_await Refused(c, ec, buffer.size() != 0 || n != 0);
+        break;
+      }
+      const auto& header = parser.get();
+      const Api::Match match = api_.Find(std::string_view(header.method_string()), std::string_view(header.target()));
+      const std::size_t limit = match.route ? match.route->bodyLimit : api_.MaxBody();
+      if (parser.content_length() && *parser.content_length() > limit) {
+        c->Disarm();
+        co_await Answer(c, ErrorCode::PayloadTooLarge, "The request body is too large.");
+        break;
+      }
+      parser.body_limit(limit);
+      if (!parser.is_done()) {
+        const auto expect = header.find(http::field::expect);
+        if (expect != header.end() && beast::iequals(expect->value(), "100-continue")) {
+          static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+          co_await asio::async_write(c->socket, asio::buffer(kContinue, sizeof kContinue - 1), kAwait);
+        }
+        auto [bec, bn] = co_await http::async_read(c->socket, buffer, parser, kAwait);
+        if (bec) {
+          c->Disarm();
+          co_await Refused(c, bec, true);
+          break;
+        }
+      }
+      c->Disarm();
+
+      http::request<http::string_body> req = parser.release();
+      HttpRequest request;
+      request.method = std::string(req.method_string());
+      request.target = std::string(req.target());
+      if (const auto a = req.find(http::field::authorization); a != req.end()) request.authorization = std::string(a->value());
+      request.client = ClientAddress(*c, req);
+      request.body = std::move(req.body());
+
+      HttpResponse answer;
+      if (!match.route) {
+        answer = Api::Unmatched(match);
+      } else if (match.route->lane == Lane::Read && run_.readsInline) {
+        answer = api_.Handle(match, request);
+      } else {
+        answer = co_await RunOn(match.route->lane == Lane::Hashing ? hashing_ : quick_, match, request);
+      }
+      const bool keepAlive = req.keep_alive() && !stopping_;
+      http::response<http::string_body> res = ToBeast(answer, req.version(), keepAlive);
+      if (run_.http.logRequests) LogRequest(request, answer.status, started);
+      if (!co_await Write(c, res) || !keepAlive) break;
+    }
+    c->socket.shutdown(tcp::socket::shutdown_send, ignored);
+    c->socket.close(ignored);
+  }
+
+  // A request that could not be read whole: say why when it makes sense, then close.
+  asio::awaitable<void> Refused(const std::shared_ptr<Connection>& c, beast::error_code ec, bool begun) {
+    if (c->timedOut) {
+      co_await Answer(c, ErrorCode::RequestTimeout, "The request did not arrive in time.");
+    } else if (ec == http::error::header_limit) {
+      co_await Answer(c, ErrorCode::HeadersTooLarge, "The request headers are too large.");
+    } else if (ec == http::error::body_limit) {
+      co_await Answer(c, ErrorCode::PayloadTooLarge, "The request body is too large.");
+    } else if (begun && ec.category() == beast::error_code(http::error::bad_target).category() &&
+               ec != http::error::end_of_stream && ec != http::error::partial_message) {
+      co_await Answer(c, ErrorCode::BadRequest, "The request is not well-formed HTTP.");
+    }
+  }
+
+  void LogRequest(const HttpRequest& r, int status, Clock::time_point started) const {
+    // The path only: a query is the client's to fill, and no log line carries a secret.
+    const std::string path = r.target.substr(0, r.target.find('?'));
+    const double ms = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count()) / 1000.0;
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1f ms", ms);
+    Log(r.client + " " + r.method + " " + path + " " + std::to_string(status) + " " + took);
+  }
+
+  const Api& api_;
+  const ServerRun& run_;
+  asio::io_context ioc_;
+  // The acceptor, the signals and the drain timer share one strand.
+  asio::strand<asio::io_context::executor_type> control_;
+  tcp::acceptor acceptor_;
+  asio::signal_set signals_;
+  asio::steady_timer drain_;
+  asio::thread_pool quick_;
+  asio::thread_pool hashing_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> open_{0};
+  std::mutex connectionsMutex_;
+  std::list<std::weak_ptr<Connection>> connections_;
+};
+
+}  // namespace
+
+int ServeHttp(const Api& api, const ServerRun& run) {
+  Server server(api, run);
+  return server.Run();
+}
+
+}  // namespace zoki::server

@@ -1,0 +1,30 @@
+// The network side of zoki-server: HTTP/1.1 on Boost.Beast with C++20 coroutines. Enforces the
+// request limits (header and body size, the time a request may take to arrive, idle keep-alive,
+// the number of connections), hands each request to its lane's worker pool and stops cleanly on
+// SIGTERM or SIGINT, answering the requests under way first. The only file that includes Beast.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/settings.hpp"
+#include "http/api.hpp"
+
+namespace zoki::server {
+
+struct ServerRun {
+  HttpSettings http;
+  int quickThreads = 8;  // workers for the read and write lanes (database work)
+  int hashThreads = 1;   // workers for the hashing lane
+  /// Runs read-lane requests on the network thread itself. Right for an embedded database,
+  /// whose reads take microseconds; a database across a socket keeps its own workers.
+  bool readsInline = false;
+  std::function<void(std::string_view)> log;
+};
+
+/// Listens on `run.http.listen` ("HOST:PORT"; port 0 picks a free one, and the log line says
+/// which) and serves until a signal. Returns the process exit status.
+int ServeHttp(const Api& api, const ServerRun& run);
+
+}  // namespace zoki::server

@@ -1,0 +1,118 @@
+// zoki-server: the game's backend for accounts, records and leaderboards.
+//
+//   zoki-server [--listen HOST:PORT] [--db URL] [--config FILE] [--trust-proxy]
+//   zoki-server records CLASS [--db URL] [--limit N] [--config FILE]
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/settings.hpp"
+#include "http/api.hpp"
+#include "http/http_server.hpp"
+#include "http/open_database.hpp"
+#include "http/records_command.hpp"
+#include "service/service.hpp"
+
+namespace {
+
+using namespace zoki::server;
+
+std::mutex logMutex;
+
+void LogLine(std::string_view line) {
+  std::lock_guard lock(logMutex);
+  std::fprintf(stderr, "zoki-server: %.*s\n", static_cast<int>(line.size()), line.data());
+  std::fflush(stderr);
+}
+
+int Usage(int status) {
+  std::fprintf(status ? stderr : stdout,
+               "usage: zoki-server [--listen HOST:PORT] [--db URL] [--config FILE] [--trust-proxy]\n"
+               "       zoki-server records CLASS [--db URL] [--limit N] [--config FILE]\n"
+               "URL: sqlite:PATH (default sqlite:zoki-server.db) or postgresql://...\n");
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool records = false;
+  std::string recordClass;
+  std::size_t i = 0;
+  if (!args.empty() && args[0] == "records") {
+    records = true;
+    if (args.size() < 2) return Usage(2);
+    recordClass = args[1];
+    i = 2;
+  }
+  std::string config;
+  std::optional<std::string> listen, db;
+  bool trustProxy = false;
+  int limit = 100;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+    if (a == "--help" || a == "-h") return Usage(0);
+    if (a == "--trust-proxy" && !records) {
+      trustProxy = true;
+    } else if (a == "--listen" && !records) {
+      const std::string* v = value();
+      if (!v) return Usage(2);
+      listen = *v;
+    } else if (a == "--db") {
+      const std::string* v = value();
+      if (!v) return Usage(2);
+      db = *v;
+    } else if (a == "--config") {
+      const std::string* v = value();
+      if (!v) return Usage(2);
+      config = *v;
+    } else if (a == "--limit" && records) {
+      const std::string* v = value();
+      if (!v || v->empty() || v->size() > 7 || v->find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(*v) < 1) {
+        std::fprintf(stderr, "zoki-server: --limit takes a whole number of 1 or more\n");
+        return 2;
+      }
+      limit = std::stoi(*v);
+    } else {
+      std::fprintf(stderr, "zoki-server: unknown argument \"%s\"\n", a.c_str());
+      return Usage(2);
+    }
+  }
+
+  ServerSettings settings;
+  std::vector<std::string> problems;
+  const bool read = LoadServerSettings(config, settings, problems);
+  for (const std::string& p : problems) LogLine(p);
+  if (!read) return 2;
+  if (listen) settings.http.listen = *listen;
+  if (db) settings.db = *db;
+  if (trustProxy) settings.http.trustProxy = true;
+
+  if (records) return PrintRecords(settings.db, recordClass, limit, std::cout, std::cerr);
+
+  std::unique_ptr<Service> service;
+  try {
+    ServiceOptions options;
+    options.settings = settings.service;
+    options.log = LogLine;
+    service = std::make_unique<Service>(OpenDatabase(settings.db, settings.dbConnections, LogLine), options);
+  } catch (const std::exception& e) {
+    LogLine(std::string("cannot start: ") + e.what());
+    return 1;
+  }
+  LogLine(std::string("database: ") + service->DatabaseKind());
+  Api api(*service, settings.http);
+  ServerRun run;
+  run.http = settings.http;
+  run.quickThreads = settings.dbConnections;
+  run.hashThreads = settings.service.hashThreads > 0 ? settings.service.hashThreads : UsableCores();
+  run.readsInline = std::string_view(service->DatabaseKind()) == "sqlite";
+  run.log = LogLine;
+  return ServeHttp(api, run);
+}

@@ -1,0 +1,334 @@
+#include "service/service.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "core/request.hpp"
+#include "core/validate.hpp"
+
+namespace zoki::server {
+
+namespace {
+
+constexpr std::int64_t kSecond = 1000;
+constexpr std::int64_t kDay = 86400 * kSecond;
+// A token's last use is written back at most this often, so reads do not all become writes.
+constexpr std::int64_t kTouchEvery = 60 * kSecond;
+constexpr std::int64_t kSweepEvery = 60 * kSecond;
+constexpr int kMaxAround = 50;
+constexpr int kMaxLimit = 100;
+
+Error InvalidToken() { return MakeError(ErrorCode::InvalidToken, "You are not logged in, or your session has ended."); }
+Error NoSuchBoard() { return MakeError(ErrorCode::NoSuchBoard, "There is no such board."); }
+bool ValidBoard(int board) { return board >= 0 && board < kBoardCount; }
+
+}  // namespace
+
+Service::Service(std::unique_ptr<Database> database, ServiceOptions options)
+    : database_(std::move(database)), options_(std::move(options)) {
+  if (!InitCrypto()) throw std::runtime_error("libsodium cannot start");
+  int slots = options_.settings.hashThreads;
+  if (slots <= 0) slots = UsableCores();
+  hashSlots_ = std::make_unique<std::counting_semaphore<>>(slots);
+
+  database_->Migrate();
+  std::optional<HashKey> key;
+  if (!options_.settings.tokenKey.empty()) {
+    key = HashKeyFromHex(options_.settings.tokenKey);
+    if (!key) throw std::runtime_error("token.key must be 64 hex digits");
+  } else {
+    // The first server on a database makes the key; every later one (and every restart) reads it.
+    key = HashKeyFromHex(database_->SettingOrPut("token_key", HashKeyHex(NewHashKey())));
+    if (!key) throw std::runtime_error("the token key kept in the database is damaged");
+  }
+  hasher_ = std::make_unique<SecretHasher>(*key);
+  // A log-in for a name nobody has checks this instead, so that it takes as long as a real one.
+  dummyHash_ = Hash(NewToken());
+
+  database_->FollowScores([this](int board, const ScoreEntry& e) {
+        if (ValidBoard(board)) boards_[board].Apply(e);
+      },
+      [this] { LoadBoards(); });
+  LoadBoards();
+}
+
+Service::~Service() { database_->StopFollowing(); }
+
+std::int64_t Service::Now() const {
+  if (options_.clock) return options_.clock();
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void Service::Log(std::string_view line) const {
+  if (options_.log) options_.log(line);
+}
+
+Error Service::Unavailable(const std::exception& e) const {
+  Log(std::string("database: ") + e.what());
+  return MakeError(ErrorCode::Unavailable, "The service is not available right now; try again later.");
+}
+
+void Service::LoadBoards() {
+  // Scores only ever rise, and Apply keeps the higher one, so loading over a live index is safe.
+  for (int board = 0; board < kBoardCount; ++board) {
+    database_->ForEachScore(board, [&](const ScoreEntry& e) { boards_[board].Apply(e); });
+  }
+}
+
+std::string Service::Hash(std::string_view password) {
+  hashSlots_->acquire();
+  struct Release {
+    std::counting_semaphore<>& s;
+    ~Release() { s.release(); }
+  } release{*hashSlots_};
+  return HashPassword(password, options_.settings.hashOpsLimit, options_.settings.hashMemLimit);
+}
+
+bool Service::Verify(const std::string& hash, std::string_view password) {
+  hashSlots_->acquire();
+  struct Release {
+    std::counting_semaphore<>& s;
+    ~Release() { s.release(); }
+  } release{*hashSlots_};
+  return VerifyPassword(hash, password);
+}
+
+void Service::Sweep(std::int64_t now) {
+  std::int64_t last = lastSweep_.load();
+  if (now - last < kSweepEvery || !lastSweep_.compare_exchange_strong(last, now)) return;
+  const LimitSettings& l = options_.settings.limits;
+  const int longest = std::max({l.loginFailureWindow, l.authWindow, l.recordsWindow});
+  database_->RatePrune(now - longest * kSecond);
+  database_->DeleteSessionsUnusedSince(now - options_.settings.tokenDays * kDay);
+}
+
+std::optional<Error> Service::Limit(const std::string& bucket, int limit, int windowSeconds, bool countRefused,
+                                    std::int64_t* eventId) {
+  const std::int64_t now = Now();
+  Sweep(now);
+  const RateDecision d = database_->RateTake(bucket, now, windowSeconds * kSecond, limit, countRefused);
+  if (d.allowed) {
+    if (eventId) *eventId = d.eventId;
+    return std::nullopt;
+  }
+  const std::int64_t wait = std::max<std::int64_t>(1, (d.retryAt - now + kSecond - 1) / kSecond);
+  return MakeError(ErrorCode::RateLimited, "Too many attempts; try again in " + std::to_string(wait) + " s.",
+                   static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
+}
+
+Session Service::NewSession(const User& user) {
+  Session s{user, NewToken()};
+  database_->InsertSession(hasher_->Token(s.token), user.id, Now());
+  return s;
+}
+
+Result<Session> Service::SignUp(const std::string& username, const std::string& password, const Client& client) {
+  try {
+    const LimitSettings& l = options_.settings.limits;
+    if (auto e = Limit("auth:" + client.address, l.authPerAddress, l.authWindow, true)) return *e;
+    Error error;
+    const std::optional<std::string> key = UsernameKey(username, &error);
+    if (!key) return error;
+    if (std::optional<Error> e = CheckPassword(password)) return *e;
+    const Error taken = MakeError(ErrorCode::UsernameTaken, "This user name is taken.");
+    if (database_->UserByKey(*key)) return taken;
+    const std::string hash = Hash(password);
+    const std::optional<std::int64_t> id = database_->InsertUser(username, *key, hash, Now());
+    if (!id) return taken;
+    return NewSession(User{*id, username});
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<Session> Service::LogIn(const std::string& username, const std::string& password, const Client& client) {
+  const Error wrong = MakeError(ErrorCode::InvalidCredentials, "The user name or the password is wrong.");
+  try {
+    const LimitSettings& l = options_.settings.limits;
+    if (auto e = Limit("auth:" + client.address, l.authPerAddress, l.authWindow, true)) return *e;
+    const std::optional<std::string> key = UsernameKey(username);
+    if (!key) return wrong;  // no account can have this name
+    // The failure is counted before the hash, and taken back when the password is right, so
+    // that many guesses at once cannot slip past the limit. Names nobody has are limited the
+    // same way, so the answers tell nothing about which names exist.
+    std::int64_t failure = 0;
+    if (auto e = Limit("fail:" + *key, l.loginFailures, l.loginFailureWindow, false, &failure)) return *e;
+    const std::optional<UserRow> user = database_->UserByKey(*key);
+    const bool hasPassword = user && user->passwordHash;
+    const bool right = Verify(hasPassword ? *user->passwordHash : dummyHash_, password) && hasPassword;
+    if (!right) return wrong;
+    database_->RateForget(failure);
+    if (NeedsRehash(*user->passwordHash, options_.settings.hashOpsLimit, options_.settings.hashMemLimit)) {
+      database_->SetPasswordHash(user->id, Hash(password));
+    }
+    return NewSession(User{user->id, user->username});
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<Session> Service::LogInDevice(const std::string& deviceId, const Client& client) {
+  (void)client;
+  if (std::optional<Error> e = CheckDeviceId(deviceId)) return *e;
+  try {
+    const std::string deviceHash = hasher_->Device(deviceId);
+    std::optional<std::int64_t> userId = database_->DeviceUser(deviceHash);
+    for (int attempt = 0; !userId && attempt < 20; ++attempt) {
+      const std::string name = "player-" + RandomBase32(6);
+      const std::optional<std::string> key = UsernameKey(name);
+      const std::optional<std::int64_t> id = key ? database_->InsertUser(name, *key, std::nullopt, Now()) : std::nullopt;
+      if (!id) continue;  // the name is someone's already: draw another
+      // Two first log-ins of one device at once: the second finds the first one's player.
+      userId = database_->InsertDevice(deviceHash, *id, Now()) ? id : database_->DeviceUser(deviceHash);
+    }
+    if (!userId) return MakeError(ErrorCode::Internal, "No player name could be found for this device.");
+    const std::optional<UserRow> user = database_->UserById(*userId);
+    if (!user) return MakeError(ErrorCode::Internal, "The player of this device is missing.");
+    return NewSession(User{user->id, user->username});
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<std::int64_t> Service::Authenticate(std::string_view token) {
+  if (!LooksLikeToken(token)) return InvalidToken();
+  const std::string hash = hasher_->Token(token);
+  const std::optional<SessionRow> s = database_->Session(hash);
+  if (!s) return InvalidToken();
+  const std::int64_t now = Now();
+  if (now - s->lastUsedAt > options_.settings.tokenDays * kDay) {
+    database_->DeleteSession(hash);
+    return InvalidToken();
+  }
+  if (now - s->lastUsedAt >= kTouchEvery) database_->TouchSession(hash, now);
+  return s->userId;
+}
+
+Result<Done> Service::LogOut(std::string_view token) {
+  try {
+    if (!Authenticate(token)) return InvalidToken();
+    if (!database_->DeleteSession(hasher_->Token(token))) return InvalidToken();
+    return Done{};
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<User> Service::Me(std::string_view token) {
+  try {
+    const Result<std::int64_t> id = Authenticate(token);
+    if (!id) return id.error();
+    const std::optional<UserRow> user = database_->UserById(id.value());
+    if (!user) return InvalidToken();
+    return User{user->id, user->username};
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<RecordStored> Service::PostRecord(const std::string& recordClass, const std::optional<std::string>& token,
+                                         const nlohmann::json& fields, const Client& client) {
+  if (!IsValidClassName(recordClass)) {
+    return MakeError(ErrorCode::InvalidClass, "A class name is a letter and up to 63 letters, digits or '_'.");
+  }
+  try {
+    std::optional<std::int64_t> owner;
+    if (token) {
+      const Result<std::int64_t> id = Authenticate(*token);
+      if (!id) return id.error();
+      owner = id.value();
+    }
+    const LimitSettings& l = options_.settings.limits;
+    if (auto e = Limit("records:" + client.address, l.recordsPerAddress, l.recordsWindow, false)) return *e;
+    if (std::optional<Error> e = CheckRecord(fields)) return *e;
+    const std::int64_t now = Now();
+    const std::int64_t id = database_->InsertRecord(recordClass, owner, now, fields.dump());
+    return RecordStored{id, now};
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<std::vector<RecordRow>> Service::LatestRecords(const std::string& recordClass, int limit) {
+  if (!IsValidClassName(recordClass)) return MakeError(ErrorCode::InvalidClass, "That is not a class name.");
+  try {
+    return database_->LatestRecords(recordClass, limit);
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<ScorePosted> Service::PostScore(std::string_view token, int board, std::int64_t score) {
+  if (!ValidBoard(board)) return NoSuchBoard();
+  try {
+    const Result<std::int64_t> user = Authenticate(token);
+    if (!user) return user.error();
+    if (!IsValidScore(score)) {
+      return MakeError(ErrorCode::InvalidScore, "A score must be a whole number from 0 to 100000.");
+    }
+    const SubmitOutcome out = database_->SubmitScore(board, user.value(), score, Now());
+    // Told after the commit; another server learns it from the database.
+    boards_[board].Apply(ScoreEntry{user.value(), out.best, out.at});
+    return ScorePosted{out.best, boards_[board].RankOf(out.best), out.improved};
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+std::vector<BoardEntry> Service::Entries(int board, const std::vector<ScoreEntry>& slice) {
+  std::vector<std::int64_t> ids;
+  for (const ScoreEntry& e : slice) ids.push_back(e.userId);
+  std::unordered_map<std::int64_t, std::string> names;
+  for (auto& [id, name] : database_->Usernames(ids)) names.emplace(id, std::move(name));
+  std::vector<BoardEntry> out;
+  for (const ScoreEntry& e : slice) {
+    out.push_back(BoardEntry{boards_[board].RankOf(e.score), names[e.userId], e.score, e.at});
+  }
+  return out;
+}
+
+Result<BoardPage> Service::Scores(int board, std::int64_t limit, std::int64_t offset) {
+  if (!ValidBoard(board)) return NoSuchBoard();
+  if (limit < 1 || limit > kMaxLimit || offset < 0) {
+    return MakeError(ErrorCode::InvalidQuery, "limit must be 1 to 100 and offset 0 or more.");
+  }
+  try {
+    BoardIndex& index = boards_[board];
+    BoardPage page{board, index.Size(), {}};
+    const std::vector<ScoreEntry> first = index.Slice(offset, 1);
+    if (first.empty()) return page;
+    for (BoardRow& row : database_->ScoresFrom(board, first.front(), static_cast<int>(limit))) {
+      page.entries.push_back(BoardEntry{index.RankOf(row.entry.score), std::move(row.username), row.entry.score, row.entry.at});
+    }
+    return page;
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<MyPlace> Service::ScoresAroundMe(std::string_view token, int board, std::int64_t around) {
+  if (!ValidBoard(board)) return NoSuchBoard();
+  try {
+    const Result<std::int64_t> user = Authenticate(token);
+    if (!user) return user.error();
+    if (around < 0 || around > kMaxAround) return MakeError(ErrorCode::InvalidQuery, "around must be 0 to 50.");
+    BoardIndex& index = boards_[board];
+    MyPlace place;
+    const std::optional<ScoreEntry> mine = index.Find(user.value());
+    const std::int64_t position = index.Position(user.value());
+    if (!mine || position < 0) return place;
+    place.me = MyPlace::Me{index.RankOf(mine->score), mine->score, mine->at};
+    const std::int64_t from = std::max<std::int64_t>(0, position - around);
+    place.entries = Entries(board, index.Slice(from, position - from + around + 1));
+    return place;
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+bool Service::Healthy() { return database_->Ping(); }
+
+}  // namespace zoki::server

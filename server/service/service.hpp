@@ -1,0 +1,141 @@
+// The game's online service — accounts, sessions, records and boards — as a plain C++ library
+// that knows no HTTP. zoki-server puts HTTP in front of it; the game can link it in-process on a
+// SQLite file. Every operation is synchronous, safe to call from many threads at once, and
+// answers with a value or an Error (the API's code and message). Password hashing is bounded
+// inside: at most `hashThreads` hashes run at once, whoever calls.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/errors.hpp"
+#include "core/settings.hpp"
+#include "service/crypto.hpp"
+#include "service/database.hpp"
+#include "service/rank_index.hpp"
+
+namespace zoki::server {
+
+struct User {
+  std::int64_t id = 0;
+  std::string username;
+};
+
+struct Session {
+  User user;
+  std::string token;  // a secret: hand it to the client, never log it
+};
+
+/// Who is asking, as far as the limits care.
+struct Client {
+  std::string address;
+};
+
+struct ScorePosted {
+  std::int64_t best = 0;
+  std::int64_t rank = 0;
+  bool improved = false;
+};
+
+struct BoardEntry {
+  std::int64_t rank = 0;
+  std::string username;
+  std::int64_t score = 0;
+  std::int64_t at = 0;
+};
+
+struct BoardPage {
+  int board = 0;
+  std::int64_t total = 0;
+  std::vector<BoardEntry> entries;
+};
+
+struct MyPlace {
+  struct Me {
+    std::int64_t rank = 0;
+    std::int64_t score = 0;
+    std::int64_t at = 0;
+  };
+  std::optional<Me> me;
+  std::vector<BoardEntry> entries;
+};
+
+struct RecordStored {
+  std::int64_t id = 0;
+  std::int64_t createdAt = 0;
+};
+
+struct ServiceOptions {
+  ServiceSettings settings;
+  /// Milliseconds since the epoch; the system clock when empty. Tests pass their own.
+  std::function<std::int64_t()> clock;
+  /// Where the service's own lines go (database trouble); dropped when empty.
+  std::function<void(std::string_view)> log;
+};
+
+class Service {
+ public:
+  /// Takes the database, brings its schema up to date, settles the token key (the setting, or
+  /// the one kept in the database, made there at the first start) and loads the boards. Throws
+  /// DatabaseError when the database cannot be used, std::runtime_error for a bad key.
+  Service(std::unique_ptr<Database> database, ServiceOptions options);
+  ~Service();
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  Result<Session> SignUp(const std::string& username, const std::string& password, const Client& client);
+  Result<Session> LogIn(const std::string& username, const std::string& password, const Client& client);
+  /// Logs a device in, creating an anonymous player "player-xxxxxx" the first time.
+  Result<Session> LogInDevice(const std::string& deviceId, const Client& client);
+  Result<Done> LogOut(std::string_view token);
+  Result<User> Me(std::string_view token);
+
+  /// A record of `recordClass`; `token` is optional, but one that is given must be valid.
+  Result<RecordStored> PostRecord(const std::string& recordClass, const std::optional<std::string>& token,
+                                  const nlohmann::json& fields, const Client& client);
+  /// The operator's view: the latest records of a class, newest first.
+  Result<std::vector<RecordRow>> LatestRecords(const std::string& recordClass, int limit);
+
+  Result<ScorePosted> PostScore(std::string_view token, int board, std::int64_t score);
+  Result<BoardPage> Scores(int board, std::int64_t limit, std::int64_t offset);
+  Result<MyPlace> ScoresAroundMe(std::string_view token, int board, std::int64_t around);
+
+  /// True when the database answers.
+  bool Healthy();
+  const char* DatabaseKind() const { return database_->Kind(); }
+
+ private:
+  /// The user a token belongs to (and keeps the token alive); invalid_token otherwise. Throws
+  /// DatabaseError: the public operations catch it.
+  Result<std::int64_t> Authenticate(std::string_view token);
+  std::int64_t Now() const;
+  void Log(std::string_view line) const;
+  Error Unavailable(const std::exception& e) const;
+  std::optional<Error> Limit(const std::string& bucket, int limit, int windowSeconds, bool countRefused,
+                             std::int64_t* eventId = nullptr);
+  Session NewSession(const User& user);
+  std::string Hash(std::string_view password);
+  bool Verify(const std::string& hash, std::string_view password);
+  void LoadBoards();
+  void Sweep(std::int64_t now);
+  std::vector<BoardEntry> Entries(int board, const std::vector<ScoreEntry>& slice);
+
+  std::unique_ptr<Database> database_;
+  ServiceOptions options_;
+  std::unique_ptr<SecretHasher> hasher_;
+  std::unique_ptr<std::counting_semaphore<>> hashSlots_;
+  std::string dummyHash_;
+  BoardIndex boards_[3];
+  std::atomic<std::int64_t> lastSweep_{0};
+};
+
+}  // namespace zoki::server
