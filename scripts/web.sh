@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game in the browser: installs what is missing, builds the page into build-web/ with
-# Debian's emscripten, and serves it on http://127.0.0.1:8080/ (Ctrl-C stops).
+# Debian's emscripten, and serves it with the game's API on http://127.0.0.1:8080/ through
+# zoki-server --static (Ctrl-C stops).
 #
 #   scripts/web.sh                 build and serve
 #   scripts/web.sh --build-only    stop after building
@@ -42,7 +43,16 @@ rm -rf "$out/assets"
 mkdir -p "$out/assets/sprites"
 cp "$trees/host/assets/CueSheet_0.acb" "$out/assets/"
 cp "$trees/host/assets/sprites/"*.png "$trees/host/assets/sprites/sprites.tsv" "$out/assets/sprites/"
+# Compressed copies beside the files that gain from it; the server sends them to browsers that
+# take gzip.
+find "$out" -path "$out/.build" -prune -o -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' \
+  -o -name '*.acb' -o -name '*.tsv' \) -print | while read -r f; do gzip -9 -n -k -f "$f"; done
 echo "the page: $out/index.html"
 
 [ "$build_only" = 1 ] && exit 0
-exec node "$here/scripts/serve-static.js" "$out" --host "$host" --port "$port"
+# The page and the API on one origin: zoki-server serves both (a scratch SQLite store unless
+# ZOKI_SERVER_DB names one).
+echo "== zoki-server"
+ninja -C "$trees/host" -j "$jobs" zoki-server
+db="${ZOKI_SERVER_DB:-sqlite:$trees/zoki-server.db}"
+exec "$trees/host/server/zoki-server" --listen "$host:$port" --db "$db" --static "$out"

@@ -10,6 +10,7 @@
 
 #include "core/settings.hpp"
 #include "http/api.hpp"
+#include "http/static_files.hpp"
 
 namespace zoki::server {
 
@@ -21,6 +22,8 @@ struct ServerRun {
   /// whose reads take microseconds; a database across a socket keeps its own workers.
   bool readsInline = false;
   std::function<void(std::string_view)> log;
+  /// Files served for GET and HEAD requests that no API route takes (--static), or null.
+  const StaticFiles* files = nullptr;
 };
 
 /// Listens on `run.http.listen` ("HOST:PORT"; port 0 picks a free one, and the log line says

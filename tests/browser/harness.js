@@ -1,19 +1,55 @@
-// What every browser test stands on: the page served from build-web/ on a free loopback port,
-// Debian's Chromium driven by Playwright, and helpers to read the live game. The server and the
-// browser are started once per test file and stopped in `after`, which runs also when a test fails.
+// What every browser test stands on: the page served from build-web/ with the game's API by
+// zoki-server --static on a free loopback port (on a scratch SQLite store), Debian's Chromium
+// driven by Playwright, and helpers to read the live game. The server and the browser are started
+// once per test file and stopped in `after`, which runs also when a test fails; the server also
+// goes when this process exits.
 //
 // Settings: ZOKI_WEB_DIR (the built page, default build-web/), ZOKI_CHROMIUM (the browser,
-// default the chromium on PATH), ZOKI_NATIVE (the desktop program, default build/src/zoki).
+// default the chromium on PATH), ZOKI_NATIVE (the desktop program, default build/src/zoki),
+// ZOKI_SERVER (the server, default the one scripts/web.sh builds).
 'use strict';
 const {chromium} = require('playwright-core');
-const {execFileSync} = require('node:child_process');
+const {execFileSync, spawn} = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
-const {serve} = require('../../scripts/serve-static.js');
 
 const repo = path.resolve(__dirname, '../..');
 const webDir = process.env.ZOKI_WEB_DIR || path.join(repo, 'build-web');
 const nativeZoki = process.env.ZOKI_NATIVE || path.join(repo, 'build/src/zoki');
+const serverBin = process.env.ZOKI_SERVER || path.join(webDir, '.build/host/server/zoki-server');
+
+/// zoki-server serving the page on a free port; resolves to {port, close()} once it listens.
+function startServer() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zoki-web-'));
+  const child = spawn(serverBin, ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(dir, 'server.db')}`,
+    '--static', webDir], {stdio: ['ignore', 'ignore', 'pipe']});
+  const kill = () => child.kill('SIGKILL');
+  process.on('exit', kill);
+  const close = () => new Promise((resolve) => {
+    process.off('exit', kill);
+    const done = () => {
+      fs.rmSync(dir, {recursive: true, force: true});
+      resolve();
+    };
+    if (child.exitCode !== null || child.signalCode !== null) return done();
+    child.once('exit', done);
+    child.kill('SIGTERM');
+  });
+  return new Promise((resolve, reject) => {
+    let log = '';
+    child.stderr.on('data', (chunk) => {
+      log += chunk;
+      const m = /listening on [^\s:]+:(\d+)/.exec(log);
+      if (m && log !== null) {
+        resolve({port: Number(m[1]), close});
+        log = '';
+      }
+    });
+    child.once('exit', (code) => reject(new Error(`zoki-server stopped (${code}): ${log}`)));
+    child.once('error', (e) => reject(new Error(`cannot start ${serverBin}: ${e.message}`)));
+  });
+}
 
 function findChromium() {
   if (process.env.ZOKI_CHROMIUM) return process.env.ZOKI_CHROMIUM;
@@ -32,7 +68,7 @@ async function start() {
   if (!fs.existsSync(path.join(webDir, 'index.html'))) {
     throw new Error(`no page in ${webDir}: run scripts/web.sh --build-only first`);
   }
-  const server = await new Promise((resolve) => serve(webDir, '127.0.0.1', 0, resolve));
+  const server = await startServer();
   let browser;
   try {
     // Playwright passes --no-sandbox itself; the other switches keep a closed network quiet.
@@ -43,15 +79,15 @@ async function start() {
         '--disable-quic'],
     });
   } catch (e) {
-    server.close();
+    await server.close();
     throw e;
   }
   return {
-    url: `http://127.0.0.1:${server.address().port}/`,
+    url: `http://127.0.0.1:${server.port}/`,
     browser,
     async close() {
       await browser.close().catch(() => {});
-      await new Promise((resolve) => server.close(resolve));
+      await server.close();
     },
   };
 }
