@@ -8,36 +8,13 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/request.hpp"
+
 namespace zoki::server {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decoding of a path; nothing for a broken escape.
-std::optional<std::string> Decode(std::string_view path) {
-  std::string out;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != '%') {
-      out += path[i];
-      continue;
-    }
-    if (i + 2 >= path.size()) return std::nullopt;
-    const int hi = HexDigit(path[i + 1]);
-    const int lo = HexDigit(path[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
 
 bool Inside(const fs::path& root, const fs::path& p) {
   auto r = root.begin();
@@ -104,7 +81,7 @@ std::string_view StaticFiles::ContentType(std::string_view name) {
 std::optional<fs::path> StaticFiles::Resolve(std::string_view target) const {
   if (root_.empty() || target.empty() || target[0] != '/') return std::nullopt;
   target = target.substr(0, target.find_first_of("?#"));
-  const std::optional<std::string> path = Decode(target);
+  const std::optional<std::string> path = PercentDecode(target, false);
   if (!path) return std::nullopt;
   // Segment by segment: no "..", no hidden names, no NUL or backslash anywhere.
   if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos) return std::nullopt;
