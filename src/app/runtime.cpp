@@ -59,6 +59,10 @@ std::unique_ptr<backend::Backend> MakeBackend(const RuntimeConfig& config, TaskR
                                             std::make_unique<DurableFile>(Runtime::DeviceIdPath(config.dataDir), 0600));
 }
 
+PrefStore MakePrefs(const RuntimeConfig& config) {
+  if (config.prefsStorage) return PrefStore(config.prefsStorage());
+  return PrefStore(Runtime::PrefsPath(config.dataDir));
+}
 }  // namespace
 
 RuntimeConfig ConfigFromOptions(const Options& o, const std::string& argv0) {
@@ -94,7 +98,7 @@ std::string Runtime::PrefsPath(const std::string& dataDir) { return dataDir + "/
 
 Runtime::Runtime(const RuntimeConfig& config)
     : settings(config.settings),
-      prefs(PrefsPath(config.dataDir)),
+      prefs(MakePrefs(config)),
       tasks(MakeTasks(config.threadedTasks)),
       audio(*tasks, mixer),
       ads(ads::ProviderConfig{config.settings.adsEnabled, config.settings.adDelay, config.settings.adCountdown}, *tasks),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ struct RuntimeConfig {
   bool openUrls = false;          // addresses go to the system's browser (window); else nowhere
   GameSettings settings;          // the build's settings, loaded from the settings file
   bool stepTiming = true;         // step cues on their step's own time
+  /// Where the saved progress lives when not in the data folder's file (the browser's storage).
+  std::function<std::unique_ptr<TextStorage>()> prefsStorage;
 };
 
 /// The runtime's configuration from the command line: folders, bank, sound output, seed, and the
