@@ -54,7 +54,10 @@ void ScenePresenter::Present(const Presentation& p) {
     img.height = h;
     img.color = Color32(245, 245, 245, 255);
     img.raycastTarget = true;
-    Text& t = Label(Child(*s, banner, "AdBannerText", {0.0f, 0.0f, 0.0f}), "TEST BANNER\n" + p.unitId, h * 0.24f, w);
+    // It says what it is, a test advert of the SDK's size; the unit identifier is for the log, not
+    // for the player.
+    const std::string size = std::to_string(p.bannerWidth) + "\u00d7" + std::to_string(p.bannerHeight);
+    Text& t = Label(Child(*s, banner, "AdBannerText", {0.0f, 0.0f, 0.0f}), "TEST AD " + size, h * 0.4f, w);
     t.height = h;
     t.color = Color32(20, 20, 30, 255);
     return;
