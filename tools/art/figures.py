@@ -266,25 +266,25 @@ def enemy_palette(kind: int) -> dict[str, str]:
             "H": "#f3ead2"}
 
 
-GUITAR = [
+GUITAR = [  # a big, plain silhouette: body low on the left, the neck up to the head on the right
     "................",
-    "..S.........HH..",
-    ".SSS.......HHHH.",
-    "..S........HHH..",
+    "............HH..",
+    "...........HHHH.",
+    "...........HHH..",
     "..........NN....",
     ".........NN.....",
-    "..GG....NN......",
-    "..GGG..NN.......",
-    "..GGGGNNGG...S..",
-    ".GGWWKKWGGG.SSS.",
-    ".GGWKKWWGG...S..",
-    ".GGWWWWGGGG.....",
-    ".OGGGGGGGGO.....",
-    "..OOGGGGOO......",
-    "...OOOOO........",
+    "........NN......",
+    "...GG..NN.......",
+    "..GGGGNNGG......",
+    ".GGWWKKWGGG.....",
+    ".GWWKKWWGGG.....",
+    ".GGWWWWGGGGG....",
+    ".OGGGGGGGGGO....",
+    "..OOGGGGGOO.....",
+    "....OOOOO.......",
     "................",
 ]
-GUITAR_PAL = {"G": GOLD, "O": "#ff7a1a", "W": WHITE, "K": OUT, "N": "#b86a2a", "H": WHITE, "S": WHITE}
+GUITAR_PAL = {"G": GOLD, "O": "#ff7a1a", "W": WHITE, "K": OUT, "N": "#e09a4a", "H": GOLD_L}
 
 PADLOCK = [
     "..SSSSS..",

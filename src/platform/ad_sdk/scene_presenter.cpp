@@ -49,7 +49,7 @@ void ScenePresenter::Present(const Presentation& p) {
     GameObject& banner = s->CreateObject(kBannerName);
     banner.SetLocalPosition({centre.x, y, 0.0f});
     Image& img = banner.AddComponent<Image>();
-    img.sprite = sprites.Get("BoxSprite", 1.0f, 1.0f);  // a plain panel, tinted
+    img.sprite = nullptr;  // a plain panel of its colour
     img.width = w;
     img.height = h;
     img.color = Color32(245, 245, 245, 255);
