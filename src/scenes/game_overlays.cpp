@@ -107,11 +107,11 @@ void CreditPanel(SceneBuilder& b, GameManager& gm, GameObject& canvas) {
   float y = 1.55f;
   for (const auto& r : rows) {
     const std::string n = r.name;
-    b.Label(b.Obj("Credit" + n, &panel, {-1.4f, y, 0.0f}), r.text, 0.36f, 6.0f, 0.6f).align = Text::Align::Left;
-    GameObject& link = b.Obj("Credit" + n + "Link", &panel, {2.7f, y, 0.0f});
+    b.Label(b.Obj("Credit" + n, &panel, {-1.2f, y, 0.0f}), r.text, 0.36f, 6.0f, 0.6f).align = Text::Align::Left;
+    GameObject& link = b.Obj("Credit" + n + "Link", &panel, {2.6f, y, 0.0f});
     b.ButtonObj(link, gm, r.link, "SmallButtonSprite", 1.6f, 0.6f);
     b.Label(b.Obj("Credit" + n + "LinkLabel", &link), "WEB", 0.32f, 1.6f, 0.6f);
-    GameObject& sound = b.Obj("Credit" + n + "Sound", &panel, {4.0f, y, 0.0f});
+    GameObject& sound = b.Obj("Credit" + n + "Sound", &panel, {3.85f, y, 0.0f});
     b.ButtonObj(sound, gm, r.sound, "SmallButtonSprite", 0.8f, 0.6f);
     b.Label(b.Obj("Credit" + n + "SoundLabel", &sound), "\u266a", 0.36f, 0.8f, 0.6f);
     y -= 0.8f;

@@ -104,9 +104,9 @@ inline constexpr Vec3 kResultNewBestAt{1.5f, -0.95f, 0.0f};
 namespace portrait {
 inline constexpr Spot kBoard{{0.0f, 0.7f, 0.0f}};
 inline constexpr Spot kBpm{{-3.1f, 5.9f, 0.0f}};
-inline constexpr Spot kBpmCaption{{-3.1f, 5.15f, 0.0f}};
-inline constexpr Spot kHighScore{{0.3f, 5.75f, 0.0f}};
-inline constexpr Spot kStartRanking{{3.4f, 5.75f, 0.0f}};  // kept free, as in landscape
+inline constexpr Spot kBpmCaption{{-1.7f, 5.75f, 0.0f}};
+inline constexpr Spot kHighScore{{1.3f, 5.85f, 0.0f}};
+inline constexpr Spot kStartRanking{{3.6f, 5.85f, 0.0f}};  // kept free, as in landscape
 inline constexpr Spot kCurrentUser{{0.0f, 4.55f, 0.0f}};
 inline constexpr float kDifficultyY = -2.75f;  // Top
 inline constexpr float kDifficultyX[3] = {-2.85f, 0.0f, 2.85f};
@@ -136,7 +136,7 @@ inline constexpr Spot kTitlePrompt{{0.0f, -1.2f, 0.0f}};
 inline constexpr float kTitleButtonsY = -6.5f;  // Bottom
 inline constexpr float kTitleButtonX[3] = {-2.4f, 0.0f, 2.4f};
 // Panels and the loading picture, shrunk to the width.
-inline constexpr Spot kPanel{{0.0f, 0.5f, 0.0f}, 0.86f};
+inline constexpr Spot kPanel{{0.0f, 0.0f, 0.0f}, 0.86f};
 inline constexpr Spot kLoading{{0.0f, 0.0f, 0.0f}, kPortraitFrameW / kLandscapeFrameW};
 }  // namespace portrait
 

@@ -1,6 +1,7 @@
 #include "ui/screen_layout.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/camera_aspect.hpp"
 
@@ -72,22 +73,29 @@ void ScreenLayout::Apply(bool force) {
       viewH_ = 2.0f * camera->orthographicSize;
       viewW_ = h > 0.0f ? viewH_ * w / h : viewH_;
     }
-    for (const Cover& c : covers_) {
-      if (c.keepAspect) {
-        const float k = std::max({1.0f, viewW_ / c.width, viewH_ / c.height});
-        c.image->width = c.width * k;
-        c.image->height = c.height * k;
-      } else {
-        c.image->width = std::max(c.width, viewW_ + 0.1f);
-        c.image->height = std::max(c.height, viewH_ + 0.1f);
-      }
-    }
   }
   for (Tracked& t : placed_) {
     if (!t.p.object) continue;
     const bool moved = t.set && !(t.p.object->position() == t.lastSet);
     if (!t.set || moved) t.design = t.p.object->position();
     if (changed || moved || !t.set) Fit(t);
+  }
+  if (!changed) return;
+  // After the placements: a cover inside a scaled panel is sized for its scale.
+  for (const Cover& c : covers_) {
+    const Vec3 s = c.image->gameObject().lossyScale();
+    const float sx = std::abs(s.x) > 0.0f ? std::abs(s.x) : 1.0f;
+    const float sy = std::abs(s.y) > 0.0f ? std::abs(s.y) : 1.0f;
+    const float w = viewW_ / sx;
+    const float h = viewH_ / sy;
+    if (c.keepAspect) {
+      const float k = std::max({1.0f, w / c.width, h / c.height});
+      c.image->width = c.width * k;
+      c.image->height = c.height * k;
+    } else {
+      c.image->width = std::max(c.width, w + 0.1f);
+      c.image->height = std::max(c.height, h + 0.1f);
+    }
   }
 }
 
