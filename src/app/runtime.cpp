@@ -106,6 +106,13 @@ void Runtime::Frame(float dt) {
   // The advert provider catches up with this frame's clock first; what it hands over to the
   // frame thread comes in with the frame's task replies, before the frame's own steps.
   ads.Tick(engine.time.programTime + static_cast<double>(dt));
+  if (engine.screenWidth != fittedW_ || engine.screenHeight != fittedH_) {
+    // The screen changed shape (a resize, a phone turned): the SDK's views follow it; the scene's
+    // own layout follows in the frame.
+    fittedW_ = engine.screenWidth;
+    fittedH_ = engine.screenHeight;
+    adPresenter.FitToScreen();
+  }
   engine.RunFrame(dt);
   device->RenderUntil(engine.time.programTime);
 }

@@ -95,6 +95,8 @@ class Runtime {
 
  private:
   bool finished_ = false;
+  float fittedW_ = -1.0f;  // the screen size the advert views were last fitted to
+  float fittedH_ = -1.0f;
 };
 
 }  // namespace zoki
