@@ -1,5 +1,6 @@
-// The layout of every screen at the sizes players use, checked from the rectangles the renderer
-// places (its own geometry, not pixels): on one screen no two texts or buttons overlap unless
+// The layout of every screen at the sizes players use (and 21:9), checked from the rectangles the
+// renderer places (its own geometry, not pixels): a picture fills the whole screen behind it, on
+// one screen no two texts or buttons overlap unless
 // one belongs to the other (a label on its button), everything lies on the screen, and what a
 // panel holds stays in its title band or inside its inner frame. A screen is what is drawn after
 // the last picture that covers the whole screen (the backdrop, the title, a panel's veil).
@@ -29,7 +30,7 @@ using Drawn = SceneRenderer::Drawn;
 struct Size {
   int w, h;
 };
-constexpr Size kSizes[] = {{1024, 768}, {1280, 720}, {1920, 1080}, {2340, 1080}, {390, 844}, {720, 1280}};
+constexpr Size kSizes[] = {{1024, 768}, {1280, 720}, {1920, 1080}, {2340, 1080}, {2520, 1080}, {390, 844}, {720, 1280}};
 
 // How to reach each screen from the one before, in order.
 struct Screen {
@@ -99,6 +100,8 @@ std::vector<std::string> Check(const std::vector<Drawn>& all, float w, float h) 
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (all[i].kind == Drawn::Kind::Picture && Covers(all[i].rect, w, h)) from = i + 1;
   }
+  // Something fills the whole screen behind each screen: the backdrop, from 4:3 to 21:9 and upright.
+  if (from == 0) problems.push_back("no backdrop covers the whole screen");
   std::vector<const Drawn*> items;
   for (std::size_t i = from; i < all.size(); ++i) {
     if (Counts(all[i])) items.push_back(&all[i]);
