@@ -64,13 +64,10 @@ int Preview(const Source& source, const std::string& out, int scale, const std::
   for (const auto& p : laid.glyphs) {
     const Glyph* g = p.glyph ? p.glyph : font.Find(0xFFFD);
     if (!g) continue;
-    for (int r = 0; r < g->height; ++r) {
-      for (int c = 0; c < g->width; ++c) {
-        if (!atlas.coverage[static_cast<std::size_t>((g->y + r) * atlas.width + g->x + c)]) continue;
-        SDL_Rect px{(pad + p.x + c) * scale, (pad + p.y + g->top + r) * scale, scale, scale};
-        SDL_FillRect(s, &px, 0xFFFFFFFFu);
-      }
-    }
+    ForEachRun(*g, atlas.coverage, atlas.width, [&](int c, int r, int n) {
+      SDL_Rect px{(pad + p.x + c) * scale, (pad + p.y + g->top + r) * scale, n * scale, scale};
+      SDL_FillRect(s, &px, 0xFFFFFFFFu);
+    });
   }
   std::string error;
   const bool ok = SavePng(s, out, error);

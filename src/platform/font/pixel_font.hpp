@@ -129,6 +129,27 @@ class PixelFont {
   std::vector<Glyph> glyphs_;  // sorted by code
 };
 
+/// Calls `run(x, y, length)` for every horizontal run of set pixels of `glyph`, in art pixels
+/// from the glyph's own top left, reading its bits from `coverage` (an atlas `atlasWidth` wide,
+/// nonzero = set): the one way the drawing code and the tools paint a glyph.
+template <class Run>
+void ForEachRun(const Glyph& glyph, const std::vector<std::uint8_t>& coverage, int atlasWidth, Run&& run) {
+  for (int r = 0; r < glyph.height; ++r) {
+    const std::size_t row = static_cast<std::size_t>((glyph.y + r) * atlasWidth + glyph.x);
+    int c = 0;
+    while (c < glyph.width) {
+      if (!coverage[row + static_cast<std::size_t>(c)]) {
+        ++c;
+        continue;
+      }
+      int end = c;
+      while (end < glyph.width && coverage[row + static_cast<std::size_t>(end)]) ++end;
+      run(c, r, end - c);
+      c = end;
+    }
+  }
+}
+
 /// The whole number of screen pixels an art pixel takes when a line is meant to be `linePixels`
 /// high: the nearest, at least 1. Whole numbers keep every stroke the same width.
 int PixelScale(float linePixels, int lineHeight);

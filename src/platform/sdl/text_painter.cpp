@@ -102,20 +102,10 @@ SDL_Surface* TextPainter::RenderPixel(std::string_view text, int linePixels, Tex
   if (!s) return nullptr;
   SDL_FillRect(s, nullptr, 0x00FFFFFFu);
   auto bitmap = [&](const font::Glyph& g, int x0, int y0) {
-    for (int r = 0; r < g.height; ++r) {
-      int c = 0;
-      while (c < g.width) {
-        if (!atlas_[static_cast<std::size_t>((g.y + r) * f.atlasWidth() + g.x + c)]) {
-          ++c;
-          continue;
-        }
-        int end = c;
-        while (end < g.width && atlas_[static_cast<std::size_t>((g.y + r) * f.atlasWidth() + g.x + end)]) ++end;
-        SDL_Rect run{(x0 + c) * scale, (y0 + g.top + r) * scale, (end - c) * scale, scale};
-        SDL_FillRect(s, &run, 0xFFFFFFFFu);
-        c = end;
-      }
-    }
+    font::ForEachRun(g, atlas_, f.atlasWidth(), [&](int c, int r, int n) {
+      SDL_Rect run{(x0 + c) * scale, (y0 + g.top + r) * scale, n * scale, scale};
+      SDL_FillRect(s, &run, 0xFFFFFFFFu);
+    });
   };
   for (const auto& p : laid.glyphs) {
     if (p.glyph) {
