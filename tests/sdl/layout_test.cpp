@@ -46,6 +46,7 @@ constexpr Screen kScreens[] = {
     {"ask", "click EasyImage\nframe 0.0166667 1\n"},
     {"run", "click AskNoButton\nframe 0.0166667 1\ndraw 3 21\ncall StartFunction\nframe 0.0166667 150\n"},
     {"result", "frame 0.0166667 400\n"},
+    {"advert", "call InterstitialAdTest.InterstitialShow\nframe 0.0166667 3\n"},
 };
 
 bool Overlap(const PixelRect& a, const PixelRect& b) {
