@@ -89,9 +89,14 @@ void ScreenLayout::Apply(bool force) {
     const float w = viewW_ / sx;
     const float h = viewH_ / sy;
     if (c.keepAspect) {
+      // Scaled (never below its size) to cover the view, of which only the view is drawn.
       const float k = std::max({1.0f, w / c.width, h / c.height});
-      c.image->width = c.width * k;
-      c.image->height = c.height * k;
+      const float shownW = std::min(c.width * k, w + 0.1f);
+      const float shownH = std::min(c.height * k, h + 0.1f);
+      c.image->width = shownW;
+      c.image->height = shownH;
+      c.image->cropWidth = shownW / (c.width * k);
+      c.image->cropHeight = shownH / (c.height * k);
     } else {
       c.image->width = std::max(c.width, w + 0.1f);
       c.image->height = std::max(c.height, h + 0.1f);

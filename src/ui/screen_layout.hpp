@@ -64,8 +64,9 @@ class ScreenLayout final : public Behaviour<ScreenLayout> {
     Edge portraitEdge = Edge::None;
   };
 
-  /// An image that fills the view: its size becomes the view's, or, with `keepAspect`, the
-  /// smallest multiple of its natural size that covers the view (never below natural).
+  /// An image that fills the view: its size becomes the view's. With `keepAspect` its picture
+  /// is scaled to the smallest multiple of its natural size that covers the view (never below
+  /// natural), and the image shows the middle part of it that the view holds.
   struct Cover {
     Image* image = nullptr;
     float width = 0.0f;

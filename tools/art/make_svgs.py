@@ -392,8 +392,26 @@ def back_y(world_y: float) -> float:
     return (BACK_H / 2 - world_y) * U
 
 
+class HalfSvg(Svg):
+    """A backdrop drawn in full-size coordinates and kept at half the density (64 pixels a unit):
+    the game draws it at BACK_W x BACK_H units, scaled up. Flat, dim shapes lose nothing, and the
+    picture takes a quarter of the memory (the pair of backdrops would otherwise be the largest
+    pictures of the game by far)."""
+
+    def __init__(self, title: str) -> None:
+        super().__init__(BACK_W / 2, BACK_H / 2, title)
+        self.w, self.h = BACK_W * U, BACK_H * U  # the drawing's own coordinates
+
+    def render(self) -> str:
+        inner = "\n".join(self.parts)
+        hw, hh = fmt(self.w / 2), fmt(self.h / 2)
+        return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{hw}" height="{hh}" '
+                f'viewBox="0 0 {hw} {hh}" shape-rendering="crispEdges">\n'
+                f"<title>{self.title}</title>\n<g transform=\"scale(0.5)\">\n{inner}\n</g>\n</svg>\n")
+
+
 def stage_background() -> Svg:
-    svg = Svg(BACK_W, BACK_H, "StageBackground")
+    svg = HalfSvg("StageBackground")
     w, h = svg.w, svg.h
     svg.add(rect(0, 0, w, h, NIGHT))
     for k in range(BACK_W):
@@ -419,7 +437,7 @@ def stage_background() -> Svg:
 def title_backdrop() -> Svg:
     """What lies around the title picture on a screen of another shape: its wall, rig and floor
     carried on, without the logo and the figures."""
-    svg = Svg(BACK_W, BACK_H, "TitleBackdrop")
+    svg = HalfSvg("TitleBackdrop")
     w, h = svg.w, svg.h
     svg.add(rect(0, 0, w, h, NIGHT))
     for k in range(BACK_W):
@@ -729,8 +747,8 @@ def sprites() -> list[tuple[str, str, float, float, object]]:
     add("SliderHandleSprite", "SliderHandleSprite", 0.6, 0.6, slider_handle)
     add("Loading1", "Loading1", 16, 9, lambda: loading("Loading1", 1))
     add("Loading2", "Loading2", 16, 9, lambda: loading("Loading2", 2))
-    add("StageBackground", "StageBackground", BACK_W, BACK_H, stage_background)
-    add("TitleBackdrop", "TitleBackdrop", BACK_W, BACK_H, title_backdrop)
+    add("StageBackground", "StageBackground", BACK_W / 2, BACK_H / 2, stage_background)
+    add("TitleBackdrop", "TitleBackdrop", BACK_W / 2, BACK_H / 2, title_backdrop)
     return t
 
 

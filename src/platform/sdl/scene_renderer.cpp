@@ -98,11 +98,13 @@ SceneRenderer::Picture& SceneRenderer::Slot(std::string_view name) {
   return it->second;
 }
 
-SceneRenderer::Picture& SceneRenderer::PictureNamed(std::string_view name, int w, int h) {
+SceneRenderer::Picture& SceneRenderer::PictureNamed(std::string_view name, int w, int h, float cropW, float cropH) {
   Picture& pic = Slot(name);
   if (!pic.tried && !pic.pending) {
     std::string error;
-    SDL_Surface* s = library_->Load(name, w, h, error);
+    pic.cropW = cropW;
+    pic.cropH = cropH;
+    SDL_Surface* s = library_->Load(name, w, h, error, cropW, cropH);
     Adopt(pic, name, s, std::move(error));
   }
   return pic;
@@ -122,11 +124,14 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
     std::string name;
     Picture* pic;
     int w, h;
+    float cropW, cropH;
   };
   std::vector<Wanted> wanted;
-  auto want = [&](std::string_view name, const PixelRect& dst) {
+  auto want = [&](std::string_view name, const PixelRect& dst, float cropW = 1.0f, float cropH = 1.0f) {
     Picture& pic = Slot(name);
-    if ((pic.tried && !pic.stale) || pic.pending) return;
+    const bool recrop = pic.cropW != cropW || pic.cropH != cropH;
+    if ((pic.tried && !pic.stale && !recrop) || pic.pending) return;
+    if (recrop) pic.stale = pic.tried;
     const SDL_Rect r = Snap(dst);
     for (auto& w : wanted) {
       if (w.pic == &pic) {
@@ -135,7 +140,7 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
         return;
       }
     }
-    wanted.push_back({std::string(name), &pic, r.w, r.h});
+    wanted.push_back({std::string(name), &pic, r.w, r.h, cropW, cropH});
   };
   const Camera& cam = *scene.mainCamera;
   scene.ForEachInHierarchyOrder([&](GameObject& o) {
@@ -143,7 +148,7 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
     for (const auto& c : o.components()) {
       if (!c->enabled) continue;
       if (const auto* img = dynamic_cast<const Image*>(c.get()); img && img->sprite && ChannelByte(img->color.a) > 0) {
-        want(img->sprite->name, ToScreen(cam, img->WorldRect(), screenW_, screenH_));
+        want(img->sprite->name, ToScreen(cam, img->WorldRect(), screenW_, screenH_), img->cropWidth, img->cropHeight);
       } else if (const auto* slider = dynamic_cast<const Slider*>(c.get())) {
         for (const auto& [name, rect] : SliderParts(*slider, cam)) want(name, rect);
       }
@@ -160,9 +165,11 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
     pic.stale = false;
   }
   for (Wanted& w : wanted) {
+    w.pic->cropW = w.cropW;
+    w.pic->cropH = w.cropH;
     if (!tasks_) {
       std::string error;
-      SDL_Surface* surface = library_->Load(w.name, w.w, w.h, error);
+      SDL_Surface* surface = library_->Load(w.name, w.w, w.h, error, w.cropW, w.cropH);
       Adopt(*w.pic, w.name, surface, std::move(error));
       continue;
     }
@@ -173,8 +180,8 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
     auto decoded = std::make_shared<Decoded>();
     w.pic->pending = true;
     ++pendingPictures_;
-    tasks_->Post([library = library_, decoded, name = w.name, width = w.w, height = w.h] {
-                   decoded->surface = library->Load(name, width, height, decoded->error);
+    tasks_->Post([library = library_, decoded, name = w.name, width = w.w, height = w.h, cw = w.cropW, ch = w.cropH] {
+                   decoded->surface = library->Load(name, width, height, decoded->error, cw, ch);
                  },
                  [this, alive = std::weak_ptr<bool>(alive_), decoded, pic = w.pic, name = w.name] {
                    if (alive.expired()) {
@@ -188,13 +195,19 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
   }
 }
 
-SceneRenderer::Picture& SceneRenderer::PictureOf(const Sprite& sprite, int w, int h) {
+SceneRenderer::Picture& SceneRenderer::PictureOf(const Sprite& sprite, int w, int h, float cropW, float cropH) {
   auto it = bySprite_.find(&sprite);
   if (it != bySprite_.end()) {
     Picture& pic = *it->second;
-    return pic.tried ? pic : PictureNamed(sprite.name, w, h);
+    if (pic.tried && !pic.pending && (pic.cropW != cropW || pic.cropH != cropH)) {
+      // Another part of it is shown now (the screen changed shape): load that part.
+      if (pic.texture) SDL_DestroyTexture(pic.texture);
+      pic.texture = nullptr;
+      pic.tried = false;
+    }
+    return pic.tried ? pic : PictureNamed(sprite.name, w, h, cropW, cropH);
   }
-  Picture& pic = PictureNamed(sprite.name, w, h);
+  Picture& pic = PictureNamed(sprite.name, w, h, cropW, cropH);
   bySprite_.emplace(&sprite, &pic);
   return pic;
 }
@@ -282,7 +295,7 @@ void SceneRenderer::DrawImage(const Image& img, const Camera& cam) {
     return;
   }
   const SDL_Rect size = Snap(dst);
-  Blit(PictureOf(*img.sprite, size.w, size.h), img.sprite->name, dst, img.color, angle, img.fillMethod, img.fillAmount,
+  Blit(PictureOf(*img.sprite, size.w, size.h, img.cropWidth, img.cropHeight), img.sprite->name, dst, img.color, angle, img.fillMethod, img.fillAmount,
        scale.x < 0.0f, scale.y < 0.0f);
 }
 

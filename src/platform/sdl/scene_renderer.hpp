@@ -83,13 +83,15 @@ class SceneRenderer {
     bool opaque = false;  // every pixel opaque: drawn at full alpha, it is a plain copy
     bool pending = false;  // being decoded as a task
     bool stale = false;    // loaded for another density: reloaded when next prepared
+    float cropW = 1.0f;    // the part of the file it holds (Image::cropWidth, cropHeight)
+    float cropH = 1.0f;
   };
   Picture& Slot(std::string_view name);
   /// The picture, loaded now for drawing w × h pixels if it has not been tried yet.
-  Picture& PictureNamed(std::string_view name, int w, int h);
+  Picture& PictureNamed(std::string_view name, int w, int h, float cropW = 1.0f, float cropH = 1.0f);
   /// Takes a decoded surface (or the failure) as the picture's texture.
   void Adopt(Picture& pic, std::string_view name, SDL_Surface* surface, std::string error);
-  Picture& PictureOf(const Sprite& sprite, int w, int h);
+  Picture& PictureOf(const Sprite& sprite, int w, int h, float cropW, float cropH);
   /// Marks every picture for reloading at the present density; the old texture shows meanwhile.
   void FlushPictures();
   void DestroyPictures();

@@ -169,6 +169,9 @@ void TextPainter::AdoptFont(FontFile file) {
   pointsPerPixel_ = static_cast<float>(kReferencePoints) / static_cast<float>(TTF_FontHeight(probe));
   fonts_[kReferencePoints] = probe;
   fontData_ = std::move(data);  // the face reads from this buffer: it moves, but its bytes do not
+  // Labels drawn before the face came showed boxes for what the pixel font lacks: render afresh.
+  for (auto& [key, entry] : cache_) SDL_DestroyTexture(entry.rendered.texture);
+  cache_.clear();
 }
 
 TextPainter::~TextPainter() {

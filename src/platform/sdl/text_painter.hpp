@@ -57,8 +57,10 @@ class TextPainter {
 
   bool hasFont() const { return pixelFont_.has_value() || !fontData_.empty(); }
   bool hasPixelFont() const { return pixelFont_.has_value(); }
-  /// True until the font has been read and opened (or found missing).
-  bool preparing() const { return preparing_; }
+  /// True until labels can be drawn: the pixel font is read at once; without it, until the TTF
+  /// face has been read and opened (or found missing). The TTF face, for characters the pixel
+  /// font lacks, may come a little later: labels rendered before it are rendered again then.
+  bool preparing() const { return preparing_ && !pixelFont_; }
   /// Texts rendered so far (a steady picture renders none).
   std::uint64_t renders() const { return renders_; }
   std::size_t cached() const { return cache_.size(); }
