@@ -233,7 +233,7 @@ void Title(SceneBuilder& b, GameManager& gm, GameObject& canvas) {
   // Around the title picture, on a screen of another shape, its stage carries on; it wipes away
   // with the picture.
   Image& backdrop = b.Img(b.Obj("TitleBackdrop", &title), "TitleBackdrop", kBackdropW, kBackdropH, true);
-  b.Cover(backdrop, true);
+  b.Cover(backdrop, true, true);  // at 16:9 the picture itself covers the screen
   GameObject& imageObj = b.Obj("TitleImage", &title);
   Image& titleImage = b.Img(imageObj, "TitleSprite", kViewW, kViewH, true);
   b.Btn(title, gm, "TitleClick");

@@ -72,7 +72,8 @@ inline constexpr float kPanelW = 10.0f;
 inline constexpr float kPanelH = 6.5f;
 inline constexpr float kPanelBand = 1.0f;   // the title band's height (PanelSprite)
 inline constexpr float kPanelInset = 0.625f;  // the inner frame's inset at the sides and bottom
-inline constexpr float kPanelTitleY = kPanelH / 2.0f - kPanelBand / 2.0f;
+inline constexpr float kPanelBorder = 0.25f;  // the frame's border, all round
+inline constexpr float kPanelTitleY = kPanelH / 2.0f - (kPanelBand + kPanelBorder) / 2.0f;
 inline constexpr float kPanelCloseX = 4.4f;
 inline constexpr float kPanelCloseY = kPanelTitleY;
 inline constexpr float kCloseButton = 0.8f;
@@ -90,7 +91,8 @@ inline constexpr ByHand kResultPanelAt{{{{5.15f, 1.45f, 0.0f}}, {{-5.15f, 1.45f,
 inline constexpr ByHand kRetryAt{{{{3.1f, kBoardMiddleY, 0.0f}}, {{-3.1f, kBoardMiddleY, 0.0f}}, {{3.9f, kBoardMiddleY, 0.0f}}}};
 inline constexpr ByHand kRankingAt{{{{7.6f, kBoardMiddleY, 0.0f}}, {{-7.6f, kBoardMiddleY, 0.0f}}, {{6.15f, kBoardMiddleY, 0.0f}}}};
 // Inside the result panel, from its centre.
-inline constexpr Vec3 kResultTitleAt{0.0f, kResultPanelH / 2.0f - kResultBand / 2.0f - 0.05f, 0.0f};
+// The title in the band, clear of the frame's border above it (kPanelBorder).
+inline constexpr Vec3 kResultTitleAt{0.0f, kResultPanelH / 2.0f - (kResultBand + kPanelBorder) / 2.0f, 0.0f};
 inline constexpr Vec3 kResultTempoAt{-1.5f, 0.05f, 0.0f};
 inline constexpr Vec3 kResultTempoCaptionAt{-1.5f, -0.8f, 0.0f};
 inline constexpr Vec3 kResultDifficultyAt{1.5f, 0.4f, 0.0f};
@@ -158,8 +160,8 @@ class SceneBuilder {
              std::optional<ScreenLayout::ByHand> portrait, ScreenLayout::Edge portraitEdge = ScreenLayout::Edge::None) {
     if (screen) screen->Place({&o, edge, landscape, portrait, portraitEdge});
   }
-  void Cover(Image& img, bool keepAspect) {
-    if (screen) screen->AddCover(img, keepAspect);
+  void Cover(Image& img, bool keepAspect, bool beyondFrameOnly = false) {
+    if (screen) screen->AddCover(img, keepAspect, beyondFrameOnly);
   }
 
   GameObject& Obj(const std::string& name, GameObject* parent, Vec3 local = {}) {

@@ -22,8 +22,8 @@ void ScreenLayout::Place(Placement p) {
   placed_.push_back(t);
 }
 
-void ScreenLayout::AddCover(Image& image, bool keepAspect) {
-  covers_.push_back({&image, image.width, image.height, keepAspect});
+void ScreenLayout::AddCover(Image& image, bool keepAspect, bool beyondFrameOnly) {
+  covers_.push_back({&image, image.width, image.height, keepAspect, beyondFrameOnly});
 }
 
 void ScreenLayout::Fit(Tracked& t) const {
@@ -82,7 +82,9 @@ void ScreenLayout::Apply(bool force) {
   }
   if (!changed) return;
   // After the placements: a cover inside a scaled panel is sized for its scale.
+  const bool beyond = portrait_ != 0 || viewW_ > kLandscapeFrameW + 0.01f || viewH_ > kLandscapeFrameH + 0.01f;
   for (const Cover& c : covers_) {
+    if (c.beyondFrameOnly) c.image->enabled = beyond;
     const Vec3 s = c.image->gameObject().lossyScale();
     const float sx = std::abs(s.x) > 0.0f ? std::abs(s.x) : 1.0f;
     const float sy = std::abs(s.y) > 0.0f ? std::abs(s.y) : 1.0f;

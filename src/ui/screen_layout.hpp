@@ -72,6 +72,9 @@ class ScreenLayout final : public Behaviour<ScreenLayout> {
     float width = 0.0f;
     float height = 0.0f;
     bool keepAspect = false;
+    /// Drawn only when the view reaches past the 16:9 frame (wider, taller, or portrait): the
+    /// title's backdrop, which the title picture hides on a 16:9 screen.
+    bool beyondFrameOnly = false;
   };
 
   /// The camera to fit, with the half height the scene gives it before any fitting.
@@ -81,7 +84,7 @@ class ScreenLayout final : public Behaviour<ScreenLayout> {
   const std::int32_t* handLayout = nullptr;
 
   void Place(Placement p);
-  void AddCover(Image& image, bool keepAspect);
+  void AddCover(Image& image, bool keepAspect, bool beyondFrameOnly = false);
 
   void Start() override { Apply(true); }
   void Update() override { Apply(false); }

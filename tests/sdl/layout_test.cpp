@@ -127,7 +127,8 @@ std::vector<std::string> Check(const std::vector<Drawn>& all, float w, float h) 
     const PixelRect& r = frame->rect;
     const float ux = r.w / f.w;
     const float uy = r.h / f.h;
-    const PixelRect band{r.x + f.inset * ux, r.y, r.w - 2.0f * f.inset * ux, f.band * uy};
+    const float border = layout::kPanelBorder;
+    const PixelRect band{r.x + f.inset * ux, r.y + border * uy, r.w - 2.0f * f.inset * ux, (f.band - border) * uy};
     const PixelRect inner{r.x + f.inset * ux, r.y + f.band * uy, r.w - 2.0f * f.inset * ux,
                           r.h - (f.band + f.inset) * uy};
     // The close button sits in the band's corner, over the frame.
