@@ -161,6 +161,10 @@ bool ParseSource(std::string_view text, Source& out, std::string& error) {
     if (line.size() >= 2 && line[0] == '#' && line[1] == ' ') continue;
     if (line == "#" && !open) continue;
     const auto words = Words(line);
+    if (words.empty()) {  // only spaces and tabs: a blank line
+      if (!close()) return false;
+      continue;
+    }
     if (words[0] == "height" || words[0] == "baseline") {
       if (open) return fail(number, "a setting inside a glyph");
       int v = 0;

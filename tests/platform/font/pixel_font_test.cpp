@@ -52,6 +52,10 @@ TEST(PixelFontTest, SourceMistakesNameTheirLine) {
     EXPECT_FALSE(ParseSource(c.text, s, error)) << c.text;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
+  // A line of only spaces and tabs is a blank line.
+  Source s;
+  std::string error;
+  EXPECT_TRUE(ParseSource("height 4\nbaseline 3\n \t\nglyph A 0\n#\n\t\n", s, error)) << error;
 }
 
 TEST(PixelFontTest, MetricsRoundTripAndDamagedMetricsAreRefused) {
