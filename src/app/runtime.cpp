@@ -106,14 +106,17 @@ void Runtime::Frame(float dt) {
   // The advert provider catches up with this frame's clock first; what it hands over to the
   // frame thread comes in with the frame's task replies, before the frame's own steps.
   ads.Tick(engine.time.programTime + static_cast<double>(dt));
-  if (engine.screenWidth != fittedW_ || engine.screenHeight != fittedH_) {
-    // The screen changed shape (a resize, a phone turned): the SDK's views follow it; the scene's
-    // own layout follows in the frame.
+  engine.RunFrame(dt);
+  // The screen changed shape (a resize, a phone turned) and the scene's layout has followed it
+  // in this frame: the SDK's views follow them both.
+  const Scene* scene = engine.activeScene();
+  const float view = scene && scene->mainCamera ? scene->mainCamera->orthographicSize : 0.0f;
+  if (engine.screenWidth != fittedW_ || engine.screenHeight != fittedH_ || view != fittedView_) {
     fittedW_ = engine.screenWidth;
     fittedH_ = engine.screenHeight;
+    fittedView_ = view;
     adPresenter.FitToScreen();
   }
-  engine.RunFrame(dt);
   device->RenderUntil(engine.time.programTime);
 }
 

@@ -90,6 +90,15 @@ TEST(ScreenFitTest, OnAWideScreenTheSidesMoveOutAndTheBoardStays) {
   EXPECT_NEAR(X(normal, "Hardobj"), 7.36f, 1e-5f);  // the hand layout's own place at 16:9
 }
 
+TEST(ScreenFitTest, TheBannerStaysAtTheTopOfTheScreenAcrossATurn) {
+  const Ran turned = Play("frame 0.0166667 60\nscreen 1280x720\nframe 0.0166667 2\nprint\n", "390x844");
+  const auto& banner = turned.state["objects"]["AdBanner"];
+  ASSERT_TRUE(banner.is_object());
+  // 50 of 720 design pixels high, its top at the top of the 10-unit view.
+  EXPECT_NEAR(banner["position"][1].get<float>(), 5.0f - 0.5f * 50.0f * 10.0f / 720.0f, 1e-4f);
+  EXPECT_NEAR(banner["position"][0].get<float>(), 0.0f, 1e-5f);
+}
+
 TEST(ScreenFitTest, PortraitPutsTheBoardAcrossTheTopAndTheArrowsUnderIt) {
   const std::string script = "frame 0.0166667 30\ncall TitleClick\nframe 0.0166667 120\ncall StartFunction\nframe 0.0166667 2\nprint\n";
   const Ran tall = Play(script, "390x844");
