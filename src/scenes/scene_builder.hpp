@@ -132,9 +132,10 @@ inline constexpr float kResultRowY = -7.0f;
 inline constexpr Spot kRetry{{-1.7f, kResultRowY, 0.0f}};
 inline constexpr Spot kTweet{{0.95f, kResultRowY, 0.0f}};
 inline constexpr Spot kRanking{{2.45f, kResultRowY, 0.0f}};
-// The title picture across the width, its prompt under it, the round buttons at the bottom.
-inline constexpr Spot kTitleImage{{0.0f, 3.2f, 0.0f}, kPortraitFrameW / kLandscapeFrameW};
-inline constexpr Spot kTitlePrompt{{0.0f, -1.2f, 0.0f}};
+// The title picture a little wider than the screen (its speakers at the edges may go), its
+// prompt under it, the round buttons at the bottom.
+inline constexpr Spot kTitleImage{{0.0f, 2.6f, 0.0f}, 0.62f};
+inline constexpr Spot kTitlePrompt{{0.0f, -2.4f, 0.0f}};
 inline constexpr float kTitleButtonsY = -6.5f;  // Bottom
 inline constexpr float kTitleButtonX[3] = {-2.4f, 0.0f, 2.4f};
 // Panels and the loading picture, shrunk to the width.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +24,10 @@ struct Ran {
 };
 
 Ran Play(const std::string& script, const std::string& screen = "") {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zoki-screen-fit-test";
+  // A folder of this process and test of its own: ctest runs the tests side by side.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("zoki-screen-fit-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(dir);
   const LogSink previous = SetLogSink([](LogLevel, std::string_view) {});
   Ran ran;

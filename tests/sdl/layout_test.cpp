@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -141,7 +142,7 @@ std::vector<std::string> Check(const std::vector<Drawn>& all, float w, float h) 
 }
 
 TEST(LayoutTest, NoScreenHasTextsOrButtonsOverEachOtherAtAnySize) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zoki-layout-test";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zoki-layout-test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   const LogSink previous = SetLogSink([](LogLevel, std::string_view) {});
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);

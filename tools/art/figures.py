@@ -266,25 +266,25 @@ def enemy_palette(kind: int) -> dict[str, str]:
             "H": "#f3ead2"}
 
 
-GUITAR = [  # a big, plain silhouette: body low on the left, the neck up to the head on the right
-    "................",
-    "............HH..",
-    "...........HHHH.",
+GUITAR = [  # an electric guitar: a waisted body with a horn low on the left, the fretted neck up
+    "................",  # to the head with its pegs on the right
+    "............WHW.",
     "...........HHH..",
-    "..........NN....",
-    ".........NN.....",
-    "........NN......",
-    "...GG..NN.......",
-    "..GGGGNNGG......",
-    ".GGWWKKWGGG.....",
-    ".GWWKKWWGGG.....",
-    ".GGWWWWGGGGG....",
-    ".OGGGGGGGGGO....",
-    "..OOGGGGGOO.....",
-    "....OOOOO.......",
+    "..........FHW...",
+    ".........NF.....",
+    "........FN......",
+    "...G...NF.......",
+    "..GGG.FN........",
+    "..GGGNNG........",
+    "...GKKGG........",
+    "..GGKKGGG.......",
+    ".GGGGWWGGG......",
+    ".GGWWWGGGG......",
+    ".GGGGGGGGO......",
+    "..OOGGGGO.......",
     "................",
 ]
-GUITAR_PAL = {"G": GOLD, "O": "#ff7a1a", "W": WHITE, "K": OUT, "N": "#e09a4a", "H": GOLD_L}
+GUITAR_PAL = {"G": GOLD, "O": "#ff7a1a", "W": WHITE, "K": OUT, "N": "#b86a2a", "F": "#f3d9a0", "H": GOLD_L}
 
 PADLOCK = [
     "..SSSSS..",
