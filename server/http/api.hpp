@@ -22,6 +22,8 @@ struct HttpRequest {
   std::string method;
   std::string target;
   std::optional<std::string> authorization;
+  std::string acceptEncoding;  // for the static files (--static)
+  std::string ifNoneMatch;
   std::string body;
   std::string client;  // the address the limits count against
 };
@@ -31,6 +33,9 @@ struct HttpResponse {
   std::string body;  // JSON (or what contentType says), or empty
   std::string contentType = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
+  /// An answer to HEAD: no body is sent, and Content-Length says `contentLength`.
+  bool headOnly = false;
+  std::size_t contentLength = 0;
 };
 
 /// Where a route's work runs. Reads and writes are quick database work; reads may run on the

@@ -245,8 +245,12 @@ class Server {
     if (!r.body.empty()) res.set(http::field::content_type, r.contentType);
     res.set(http::field::cache_control, "no-store");
     for (const auto& [name, value] : r.headers) res.set(name, value);
-    res.body() = r.body;
     res.keep_alive(keepAlive);
+    if (r.headOnly) {
+      res.content_length(r.contentLength);
+      return res;
+    }
+    res.body() = r.body;
     res.prepare_payload();
     return res;
   }
@@ -331,11 +335,16 @@ class Server {
       request.method = std::string(req.method_string());
       request.target = std::string(req.target());
       if (const auto a = req.find(http::field::authorization); a != req.end()) request.authorization = std::string(a->value());
+      if (const auto a = req.find(http::field::accept_encoding); a != req.end()) request.acceptEncoding = std::string(a->value());
+      if (const auto a = req.find(http::field::if_none_match); a != req.end()) request.ifNoneMatch = std::string(a->value());
       request.client = ClientAddress(*c, req);
       request.body = std::move(req.body());
 
       HttpResponse answer;
-      if (!match.route) {
+      if (!match.route && run_.files && request.target.rfind("/v1/", 0) != 0) {
+        // Not the API's: one of the page's files (--static).
+        answer = run_.files->Serve({request.method, request.target, request.acceptEncoding, request.ifNoneMatch});
+      } else if (!match.route) {
         answer = Api::Unmatched(match);
       } else if (match.route->lane == Lane::Read && run_.readsInline) {
         answer = api_.Handle(match, request);

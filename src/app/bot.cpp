@@ -22,7 +22,6 @@ constexpr const char* kAdCloseButton = "AdCloseButton";
 constexpr const char* kStartButton = "StartButton";
 using CellMask = std::uint64_t;  // bit n - 1 for cell n
 constexpr CellMask Bit(std::int32_t cell) { return CellMask{1} << static_cast<unsigned>(cell - 1); }
-constexpr CellMask LaneCells(std::int32_t lane) { return CellMask{0xff} << static_cast<unsigned>(8 * (lane - 1)); }
 
 // What the bot knows of one walker, stepped forward the way the walker steps itself.
 struct Forecast {

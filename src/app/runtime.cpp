@@ -60,6 +60,10 @@ std::unique_ptr<backend::Backend> MakeBackend(const RuntimeConfig& config, TaskR
                                             std::make_unique<DurableFile>(Runtime::DeviceIdPath(config.dataDir), 0600));
 }
 
+PrefStore MakePrefs(const RuntimeConfig& config) {
+  if (config.prefsStorage) return PrefStore(config.prefsStorage());
+  return PrefStore(Runtime::PrefsPath(config.dataDir));
+}
 }  // namespace
 
 RuntimeConfig ConfigFromOptions(const Options& o, const std::string& argv0) {
@@ -96,7 +100,7 @@ std::string Runtime::PrefsPath(const std::string& dataDir) { return dataDir + "/
 Runtime::Runtime(const RuntimeConfig& config)
     : recorder(engine, config.recordReplays ? config.dataDir : std::string{}),
       settings(config.settings),
-      prefs(PrefsPath(config.dataDir)),
+      prefs(MakePrefs(config)),
       tasks(MakeTasks(config.threadedTasks)),
       audio(*tasks, mixer),
       ads(ads::ProviderConfig{config.settings.adsEnabled, config.settings.adDelay, config.settings.adCountdown}, *tasks),
@@ -231,6 +235,16 @@ void Runtime::Frame(float dt) {
   // frame thread comes in with the frame's task replies, before the frame's own steps.
   ads.Tick(engine.time.programTime + static_cast<double>(dt));
   engine.RunFrame(dt);
+  // The screen changed shape (a resize, a phone turned) and the scene's layout has followed it
+  // in this frame: the SDK's views follow them both.
+  const Scene* scene = engine.activeScene();
+  const float view = scene && scene->mainCamera ? scene->mainCamera->orthographicSize : 0.0f;
+  if (engine.screenWidth != fittedW_ || engine.screenHeight != fittedH_ || view != fittedView_) {
+    fittedW_ = engine.screenWidth;
+    fittedH_ = engine.screenHeight;
+    fittedView_ = view;
+    adPresenter.FitToScreen();
+  }
   device->RenderUntil(engine.time.programTime);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ struct RuntimeConfig {
   GameSettings settings;          // the build's settings, loaded from the settings file
   bool stepTiming = true;         // step cues on their step's own time
   bool recordReplays = true;      // every run's replay goes to the data folder's replays/
+  /// Where the saved progress lives when not in the data folder's file (the browser's storage).
+  std::function<std::unique_ptr<TextStorage>()> prefsStorage;
 };
 
 /// The runtime's configuration from the command line: folders, bank, sound output, seed, and the
@@ -130,6 +133,9 @@ class Runtime {
   struct WatchedRun;
   std::unique_ptr<WatchedRun> watching_;
   std::string toWatch_;
+  float fittedW_ = -1.0f;  // the screen size the advert views were last fitted to
+  float fittedH_ = -1.0f;
+  float fittedView_ = -1.0f;
 };
 
 }  // namespace zoki
