@@ -19,11 +19,13 @@ const webDir = process.env.ZOKI_WEB_DIR || path.join(repo, 'build-web');
 const nativeZoki = process.env.ZOKI_NATIVE || path.join(repo, 'build/src/zoki');
 const serverBin = process.env.ZOKI_SERVER || path.join(webDir, '.build/host/server/zoki-server');
 
-/// zoki-server serving the page on a free port; resolves to {port, close()} once it listens.
-function startServer() {
+/// zoki-server on a free port on a scratch store, serving `staticDir` when given; resolves to
+/// {port, close()} once it listens.
+function startServer(staticDir) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zoki-web-'));
-  const child = spawn(serverBin, ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(dir, 'server.db')}`,
-    '--static', webDir], {stdio: ['ignore', 'ignore', 'pipe']});
+  const args = ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(dir, 'server.db')}`];
+  if (staticDir) args.push('--static', staticDir);
+  const child = spawn(serverBin, args, {stdio: ['ignore', 'ignore', 'pipe']});
   const kill = () => child.kill('SIGKILL');
   process.on('exit', kill);
   const close = () => new Promise((resolve) => {
@@ -68,7 +70,7 @@ async function start() {
   if (!fs.existsSync(path.join(webDir, 'index.html'))) {
     throw new Error(`no page in ${webDir}: run scripts/web.sh --build-only first`);
   }
-  const server = await startServer();
+  const server = await startServer(webDir);
   let browser;
   try {
     // Playwright passes --no-sandbox itself; the other switches keep a closed network quiet.
@@ -99,6 +101,8 @@ async function open(env, {query = '', context = {}} = {}) {
   page.errors = [];
   page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
   page.on('pageerror', (e) => page.errors.push(e.message));
+  // The console's line for a failed load does not say what failed: this does.
+  page.on('response', (r) => { if (r.status() >= 400) page.errors.push(`HTTP ${r.status()} ${r.url()}`); });
   await page.goto(env.url + query);
   await page.evaluate(() => window.zokiReady.then(() => true));
   return page;
@@ -143,4 +147,4 @@ async function pressUntil(page, name, test, what, {touch = false, seconds = 10} 
   }
 }
 
-module.exports = {repo, webDir, nativeZoki, start, open, state, pointOf, until, press, pressUntil};
+module.exports = {repo, webDir, nativeZoki, startServer, start, open, state, pointOf, until, press, pressUntil};

@@ -43,6 +43,15 @@ class CanvasRenderer {
   static std::string PagePng();
 
   const std::vector<float>& commands() const { return cmds_; }
+
+  /// The text fields the last list drew: where (screen pixels), which has the focus, and which
+  /// hide what is typed. The page puts its keyboard's text entry there.
+  struct FieldSpot {
+    sdl::PixelRect box;
+    bool focused = false;
+    bool password = false;
+  };
+  const std::vector<FieldSpot>& fields() const { return fields_; }
   std::size_t labelsNamed() const { return texts_.size(); }
 
  private:
@@ -73,6 +82,7 @@ class CanvasRenderer {
   static std::map<std::string, SpriteInfo, std::less<>> sprites_;
   static std::map<std::string, int, std::less<>> texts_;
   std::vector<float> cmds_;
+  std::vector<FieldSpot> fields_;
   float ppu_ = 1.0f;
   float screenW_ = 0.0f;
   float screenH_ = 0.0f;

@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+extern "C" {
+// library_zoki.js
+int zoki_text_entry_focused();
+}
+
 namespace zoki::browser {
 
 namespace {
@@ -120,8 +125,9 @@ bool PageInput::KeyEvent(bool down, const char* key, bool repeat) {
     }
     return true;  // the page does not scroll
   }
-  // A printable character is typed text (for the text fields).
-  if (down && key[0] != '\0' && std::strlen(key) <= 4 && static_cast<unsigned char>(key[0]) >= 0x20 &&
+  // A printable character is typed text (for the text fields), unless the page's text entry has
+  // the keyboard: it hands over what it takes itself, composed text included.
+  if (down && key[0] != '\0' && !zoki_text_entry_focused() && std::strlen(key) <= 4 && static_cast<unsigned char>(key[0]) >= 0x20 &&
       (std::strlen(key) == 1 || static_cast<unsigned char>(key[0]) >= 0x80)) {
     engine_.input.QueueText(key);
   }
