@@ -14,7 +14,6 @@ int zoki_sprite_units(int id, float* w, float* h);
 void zoki_text_define(int id, const char* text);
 void zoki_canvas_draw(const float* cmds, int count);
 int zoki_canvas_shot(const char* path, int width, int height, const float* cmds, int count);
-char* zoki_canvas_png(int* size);
 }
 
 namespace zoki::browser {
@@ -126,15 +125,6 @@ void CanvasRenderer::Draw(const Scene& scene, float screenW, float screenH) {
 bool CanvasRenderer::Shot(const Scene& scene, int width, int height, const std::string& path) {
   Build(scene, static_cast<float>(width), static_cast<float>(height));
   return zoki_canvas_shot(path.c_str(), width, height, cmds_.data(), static_cast<int>(cmds_.size())) != 0;
-}
-
-std::string CanvasRenderer::PagePng() {
-  int size = 0;
-  char* bytes = zoki_canvas_png(&size);
-  if (!bytes) return {};
-  std::string png(bytes, static_cast<std::size_t>(size));
-  std::free(bytes);
-  return png;
 }
 
 void CanvasRenderer::DrawImage(const Image& img, const Camera& cam) {

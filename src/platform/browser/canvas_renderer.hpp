@@ -38,10 +38,6 @@ class CanvasRenderer {
   /// Builds the list and draws it on a canvas of its own, kept by the page under `path` as a PNG.
   bool Shot(const Scene& scene, int width, int height, const std::string& path);
 
-  /// The picture on the page's canvas as it stands (the last frame drawn), as PNG bytes: the
-  /// screenshot for a post. Empty when the page has no canvas.
-  static std::string PagePng();
-
   const std::vector<float>& commands() const { return cmds_; }
 
   /// The text fields the last list drew: where (screen pixels), which has the focus, and which

@@ -198,17 +198,6 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  // The picture on the page's canvas now, as PNG bytes (*size of them, malloc'd); 0 without one.
-  zoki_canvas_png__deps: ['$ZokiCanvas'],
-  zoki_canvas_png: function (size) {
-    var canvas = Module['canvas'];
-    if (!canvas || !canvas.width || !canvas.height) return 0;
-    var out = _malloc(4);
-    var p = ZokiCanvas.urlBytes(canvas.toDataURL('image/png'), out, size) ? HEAP32[out >> 2] : 0;
-    _free(out);
-    return p;
-  },
-
   // The pixels of the page's canvas (cmds 0), or of the list drawn on a scratch canvas of w × h:
   // 1, with *width, *height and *rgba (malloc'd, 4 bytes a pixel); 0 without a canvas.
   zoki_canvas_pixels__deps: ['$ZokiCanvas', 'malloc'],

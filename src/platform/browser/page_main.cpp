@@ -16,7 +16,9 @@
 //   zoki_text_typed(text), zoki_text_backspace()
 //                             what the page's text entry (the phone's keyboard, an input method)
 //                             typed into the focused text field
-//   zoki_screenshot(size)     the canvas as PNG bytes, for the page's tests
+//   zoki_screenshot(size), zoki_open(url)
+//                             the picture a score post takes (JPEG), and an address opened as the
+//                             game's links are, for the page's tests
 //   zoki_web_request(...)     one request through the game's web client, answered to the page
 //                             (for the page's tests of the client)
 //
@@ -383,14 +385,26 @@ EMSCRIPTEN_KEEPALIVE void zoki_text_backspace() {
   game->runtime.engine.input.QueueKey(Key::Backspace, false);
 }
 
-/// The page's canvas as PNG bytes (*size of them), good until the next call; null without a game.
+/// The picture a score post takes now, through the game's own capture and JPEG encoder: JPEG
+/// bytes (*size of them), good until the next call; null without one.
 EMSCRIPTEN_KEEPALIVE const char* zoki_screenshot(int* size) {
-  static std::string png;
+  static std::string jpeg;
   *size = 0;
   if (!game) return nullptr;
-  png = CanvasRenderer::PagePng();
-  *size = static_cast<int>(png.size());
-  return png.empty() ? nullptr : png.data();
+  picture::Picture shot;
+  std::string error;
+  jpeg.clear();
+  if (!game->capture.Capture(shot, error) || !game->jpeg.Encode(shot, 75, jpeg, error)) {
+    LogError("screenshot: " + error);
+    return nullptr;
+  }
+  *size = static_cast<int>(jpeg.size());
+  return jpeg.data();
+}
+
+/// Opens an address as the game's links do (for the page's tests of links that come late).
+EMSCRIPTEN_KEEPALIVE void zoki_open(const char* url) {
+  if (game && url) game->urls.Open(url);
 }
 
 /// Sends one request through the game's web client; its answer goes to the page's

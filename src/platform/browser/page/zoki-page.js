@@ -281,7 +281,7 @@
           snaps: f(5), headroomMs: f(6), latencyChanges: f(7), queueFrames: f(8), soundSettled: f(9) === 1,
           starvedFrames: audio ? audio.starved : 0};
       },
-      // The canvas as the game's screenshot takes it: PNG bytes.
+      // The picture a score post takes now: JPEG bytes of the canvas.
       screenshot: function () {
         var size = module._malloc(4);
         try {
@@ -292,6 +292,8 @@
           module._free(size);
         }
       },
+      // An address opened as the game's links are.
+      open: function (address) { module.ccall('zoki_open', null, ['string'], [address]); },
       // One request through the game's own web client: {status, body, error}.
       request: function (method, url, body) {
         var id = nextRequest++;
