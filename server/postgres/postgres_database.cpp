@@ -483,13 +483,18 @@ std::vector<std::pair<std::int64_t, std::string>> PostgresDatabase::Usernames(co
 }
 
 bool PostgresDatabase::Ping() {
-  try {
-    Lease c(*this);
-    c->Run("SELECT 1", {});
-    return true;
-  } catch (const DatabaseError&) {
-    return false;
+  // A pooled connection the server has just cut may not show it yet (the termination arrives
+  // after the lease looked): one failed query then means that connection, not the database, so
+  // a second try, on a connection made anew, gives the answer.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      Lease c(*this);
+      c->Run("SELECT 1", {});
+      return true;
+    } catch (const DatabaseError&) {
+    }
   }
+  return false;
 }
 
 void PostgresDatabase::FollowScores(std::function<void(int, const ScoreEntry&)> onScore,

@@ -97,6 +97,7 @@ const std::vector<HeadlessDriver::Command>& HeadlessDriver::Commands() {
       {"slide", true, &HeadlessDriver::Slide},     {"shot", true, &HeadlessDriver::Shot},
       {"adclose", true, &HeadlessDriver::AdClose}, {"adwatch", true, &HeadlessDriver::AdWatch},
       {"net", false, &HeadlessDriver::Net},        {"type", true, &HeadlessDriver::Type},
+      {"screen", false, &HeadlessDriver::ScreenCommand},
   };
   return commands;
 }
@@ -212,6 +213,22 @@ bool HeadlessDriver::Pref(const Line& l) {
     prefs.SetFloat(w[1], static_cast<float>(v));
   }
   if (!prefs.Save()) return Fail(number, "the preference store could not be saved", 2);
+  return true;
+}
+
+bool HeadlessDriver::ScreenCommand(const Line& l) {
+  // The screen changes size, as a window resized or a phone turned: from the next frame on the
+  // scene lays itself out for it, and clicks and shots use it.
+  long long w = 0;
+  long long h = 0;
+  const std::string& v = l.words.size() == 2 ? l.words[1] : std::string();
+  const std::size_t x = v.find('x');
+  if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 16 || h < 16 ||
+      w > 16384 || h > 16384) {
+    return Fail(l.number, "usage: screen WIDTHxHEIGHT (16 to 16384 pixels each)", 2);
+  }
+  rt_.engine.screenWidth = static_cast<float>(w);
+  rt_.engine.screenHeight = static_cast<float>(h);
   return true;
 }
 

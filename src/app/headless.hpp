@@ -63,6 +63,7 @@ class HeadlessDriver {
 
   bool Pref(const Line& l);
   bool Seed(const Line& l);
+  bool ScreenCommand(const Line& l);
   bool Draw(const Line& l);
   bool Ads(const Line& l);
   bool SceneCommand(const Line& l);

@@ -161,6 +161,16 @@ void Runtime::Frame(float dt) {
   // frame thread comes in with the frame's task replies, before the frame's own steps.
   ads.Tick(engine.time.programTime + static_cast<double>(dt));
   engine.RunFrame(dt);
+  // The screen changed shape (a resize, a phone turned) and the scene's layout has followed it
+  // in this frame: the SDK's views follow them both.
+  const Scene* scene = engine.activeScene();
+  const float view = scene && scene->mainCamera ? scene->mainCamera->orthographicSize : 0.0f;
+  if (engine.screenWidth != fittedW_ || engine.screenHeight != fittedH_ || view != fittedView_) {
+    fittedW_ = engine.screenWidth;
+    fittedH_ = engine.screenHeight;
+    fittedView_ = view;
+    adPresenter.FitToScreen();
+  }
   device->RenderUntil(engine.time.programTime);
 }
 

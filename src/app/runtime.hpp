@@ -120,6 +120,9 @@ class Runtime {
 
  private:
   bool finished_ = false;
+  float fittedW_ = -1.0f;  // the screen size the advert views were last fitted to
+  float fittedH_ = -1.0f;
+  float fittedView_ = -1.0f;
 };
 
 }  // namespace zoki

@@ -22,6 +22,7 @@ namespace zoki {
 
 class SoundManager;
 class Guitar;
+class ResultPanel;
 class InterstitialAdTest;
 class RewardAdTest;
 class AudioSourceRef;
@@ -66,6 +67,8 @@ class GameManager final : public Behaviour<GameManager> {
   GameObject* ArrowGroup_B = nullptr;
   GameObject* GameoverGroup = nullptr;
   GameObject* ContinueGroup = nullptr;
+  /// The result screen's panel, told the result when it is known.
+  ResultPanel* ResultPanelScript = nullptr;
   Image* BPM120 = nullptr;
   Image* BPM140 = nullptr;
   Image* BPM180 = nullptr;

@@ -5,6 +5,7 @@
 #include "ads/interstitial_advert.hpp"
 #include "game/game_manager.hpp"
 #include "game/per_difficulty.hpp"
+#include "game/result_panel.hpp"
 #include "game/saved_progress.hpp"
 #include "platform/tween/tween.hpp"
 #include "sound/cues.hpp"
@@ -94,8 +95,10 @@ void GameManager::ShowResult(std::int32_t difficulty) {
   // less than BPM.
   std::int32_t& highScore = kHighScores.Of(*this, difficulty);
   const std::int32_t v = Score + 1;
-  if (highScore < v) highScore = v;
+  const bool raised = highScore < v;
+  if (raised) highScore = v;
   if (HighScoreText) HighScoreText->text = HighScoreLabel(highScore);
+  if (ResultPanelScript) ResultPanelScript->Show(v, difficulty, highScore, raised);
   prefs::Write(engine(), kHighScores.KeyOf(difficulty), highScore);  // also when unchanged
 }
 

@@ -31,12 +31,8 @@ constexpr float kLogOutUserY = 1.0f;
 constexpr Vec3 kBack{-7.0f, 4.0f, 0.0f};
 constexpr float kSmallW = 2.4f;
 constexpr float kSmallH = 0.8f;
-// The game scene.
-constexpr Vec3 kAccountButton{1.6f, -1.4f, 0.0f};                  // in the settings panel
-constexpr Vec3 kResultRanking{6.2f, kBoardMiddleY - 1.5f, 0.0f};   // under the share button
-constexpr Vec3 kStartRanking{-1.05f, kTopRowY, 0.0f};             // beside the high score
+// The game scene's places for these are the screen layout's (scene_builder.hpp).
 constexpr float kStartRankingSize = 0.9f;
-constexpr Vec3 kStartCurrentUser{5.2f, kBottomRowY, 0.0f};
 }  // namespace place
 
 constexpr float kCaptionSize = 0.4f;
@@ -123,18 +119,17 @@ bool BuildLogOutScene(Scene& scene, const Services& services) {
 namespace screens {
 
 void AccountsAndRanking(SceneBuilder& b, GameManager& gm) {
+  using Edge = ScreenLayout::Edge;
   AccountButtons& nav = b.Obj("AccountButtons", nullptr).AddComponent<AccountButtons>();
   nav.GameManagerScript = &gm;
-  if (gm.SettingPanel) SmallButton(b, gm.SettingPanel, "AccountButton", "ACCOUNT", place::kAccountButton, nav, "OpenAccount");
-  if (gm.GameoverGroup) {
-    b.ButtonObj(b.Obj("RankingButton", gm.GameoverGroup, place::kResultRanking), gm, "RankingTrue", "RankingButtonSprite",
-                kRoundButton, kRoundButton);
-  }
+  if (gm.SettingPanel) SmallButton(b, gm.SettingPanel, "AccountButton", "ACCOUNT", kSettingsAccountAt, nav, "OpenAccount");
   if (gm.StartGroup) {
-    b.ButtonObj(b.Obj("StartRankingButton", gm.StartGroup, place::kStartRanking), gm, "RankingTrue",
-                "RankingButtonSprite", place::kStartRankingSize, place::kStartRankingSize);
-    GameObject& label = b.Obj("CurrentUser_Text", gm.StartGroup, place::kStartCurrentUser);
-    b.Label(label, CurrentUserLabel(nullptr), 0.32f, 6.0f, 0.5f).align = Text::Align::Right;
+    GameObject& button = b.Obj("StartRankingButton", gm.StartGroup, kStartRankingAt);
+    b.ButtonObj(button, gm, "RankingTrue", "RankingButtonSprite", place::kStartRankingSize, place::kStartRankingSize);
+    b.Place(button, Edge::Left, std::nullopt, ScreenLayout::Same(portrait::kStartRanking), Edge::Top);
+    GameObject& label = b.Obj("CurrentUser_Text", gm.StartGroup, kCurrentUserAt);
+    b.Label(label, CurrentUserLabel(nullptr), 0.32f, 4.4f, 0.5f);
+    b.Place(label, Edge::Left, std::nullopt, ScreenLayout::Same(portrait::kCurrentUser), Edge::Top);
     label.AddComponent<getCurrentUser>().CurrentUser_Text = &label;
   }
   b.Obj("QuickStart", nullptr).AddComponent<QuickStart>();

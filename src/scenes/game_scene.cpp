@@ -11,6 +11,7 @@
 #include "scenes/scene_builder.hpp"
 #include "sound/sound_manager.hpp"
 #include "ui/camera_aspect.hpp"
+#include "ui/screen_layout.hpp"
 
 namespace zoki {
 
@@ -26,6 +27,11 @@ GameObject& MainCamera(SceneBuilder& b) {
   aspect.camera = &cam;
   aspect.baseWidth = 16.0f;
   aspect.baseHeight = 9.0f;
+  // After that, the screen layout: the same fit after a resize, wide and portrait screens.
+  ScreenLayout& screen = camObj.AddComponent<ScreenLayout>();
+  screen.camera = &cam;
+  screen.baseSize = layout::kViewH / 2.0f;
+  b.screen = &screen;
   return camObj;
 }
 
@@ -82,13 +88,14 @@ bool BuildGameScene(Scene& scene, const Services& services, const GameSettings& 
   gm.settings = &settings;
 
   GameObject& camera = screens::MainCamera(b);
+  b.screen->handLayout = &gm.Control;
   gm.Sound = &b.Obj("Sound", nullptr);
   SwappedSprites(b, gm);
   gm.EnemyActive.assign(10, 0);
 
   GameObject& canvas = b.Obj("Canvas", nullptr);
   gm.Canvas = &canvas;
-  b.Img(b.Obj("StageBackground", &canvas), "StageBackground", kViewW, kViewH);
+  b.Cover(b.Img(b.Obj("StageBackground", &canvas), "StageBackground", kBackdropW, kBackdropH), true);
 
   screens::PlayArea(b, gm, canvas);
   screens::TopLabels(b, gm, canvas);

@@ -212,8 +212,14 @@ TEST(ImageHost, OnlySoManyUploadsAreReceivedAtOnce) {
   RawClient first(server.port());
   first.Send("POST /3/image.xml HTTP/1.1\r\nHost: x\r\nAuthorization: Client-ID " + kClientId +
              "\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form.substr(0, 10));
-  usleep(200000);
-  const Reply busy = test::Request(server.port(), "POST", "/3/image.xml", form, Auth("Client-ID " + kClientId));
+  // The server counts the first upload once it has read its head; on a loaded machine that may
+  // take a while, and until then a second upload is simply taken.
+  Reply busy;
+  for (int tries = 0; tries < 100; ++tries) {
+    busy = test::Request(server.port(), "POST", "/3/image.xml", form, Auth("Client-ID " + kClientId));
+    if (busy.status != 200) break;
+    usleep(50000);
+  }
   EXPECT_EQ(busy.status, 503) << busy.body;
   first.Send(form.substr(10));
   EXPECT_EQ(first.ReadReply(30).status, 200);

@@ -54,6 +54,11 @@ class Image final : public ComponentOf<Image>, public Graphic {
   /// 0..1: how much of the picture shows (the title wipe lowers it).
   float fillAmount = 1.0f;
   FillMethod fillMethod = FillMethod::Horizontal;
+  /// The centre part of the picture shown across the rectangle, as shares of its width and
+  /// height (1: all of it). A backdrop sized to the screen shows the part of its picture that
+  /// fits, and only that part is kept for drawing.
+  float cropWidth = 1.0f;
+  float cropHeight = 1.0f;
   /// The world rectangle it covers.
   Rect WorldRect() const;
 };
