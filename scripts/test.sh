@@ -48,4 +48,4 @@ ctest --test-dir "$here/build" -j "$jobs" --output-on-failure
 echo "== browser build and tests (Chromium)"
 "$here/scripts/web.sh" --build-only
 (cd "$here/tests/browser" && npm ci --no-audit --no-fund >/dev/null)
-ZOKI_NATIVE="$here/build/src/zoki" node --test "$here"/tests/browser/*.test.js
+ZOKI_NATIVE="$here/build/src/zoki" ZOKI_SERVER="$here/build/server/zoki-server" node --test "$here"/tests/browser/*.test.js

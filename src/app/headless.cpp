@@ -128,20 +128,57 @@ bool HeadlessDriver::CheckDraws(int number) {
   return Fail(number, err, 2);
 }
 
+bool HeadlessDriver::ScriptLine(std::string line, int number, const std::string& scriptName) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (RunLine(line, number)) return true;
+  if (status_ == 2) LogError("script " + scriptName + " stopped at line " + std::to_string(number));
+  return false;
+}
+
 int HeadlessDriver::Run(std::istream& script, const std::string& scriptName) {
   std::string line;
   int number = 0;
   while (std::getline(script, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!RunLine(line, number)) {
-      if (status_ == 2) LogError("script " + scriptName + " stopped at line " + std::to_string(number));
+    if (!ScriptLine(std::move(line), ++number, scriptName)) {
       rt_.Finish();
       return status_;
     }
   }
   rt_.Finish();
   return expectFailed_ ? 1 : 0;
+}
+
+void HeadlessDriver::Begin(const std::string& script, std::string scriptName) {
+  stepping_ = true;
+  scriptName_ = std::move(scriptName);
+  lines_.clear();
+  std::istringstream in(script);
+  for (std::string line; std::getline(in, line);) lines_.push_back(std::move(line));
+  next_ = 0;
+}
+
+int HeadlessDriver::Step() {
+  if (netWaiting_) {
+    netWaiting_ = false;
+    if (InFlight() > 0) WarnStillInFlight(static_cast<int>(next_), netWaitText_);
+  }
+  while (next_ < lines_.size()) {
+    const int number = static_cast<int>(++next_);
+    if (!ScriptLine(std::move(lines_[next_ - 1]), number, scriptName_)) {
+      rt_.Finish();
+      return status_;
+    }
+    if (netWaiting_) return kWaitingForNet;
+  }
+  rt_.Finish();
+  return expectFailed_ ? 1 : 0;
+}
+
+int HeadlessDriver::InFlight() const { return rt_.services().http->InFlight() + rt_.services().backend->InFlight(); }
+
+void HeadlessDriver::WarnStillInFlight(int number, const std::string& waited) {
+  LogWarning("line " + std::to_string(number) + ": net wait: " + std::to_string(InFlight()) +
+             " request(s) still under way after " + waited + " s");
 }
 
 bool HeadlessDriver::RunLine(const std::string& text, int number) {
@@ -338,18 +375,21 @@ bool HeadlessDriver::Net(const Line& l) {
   // Real time, not game time: the requests run on the network's own threads (or the task
   // runner's, for the embedded backend). Their answers are queued for the frame thread and run
   // at the start of the next frame.
-  const http::HttpClient& http = *rt_.services().http;
-  const backend::Backend& backend = *rt_.services().backend;
-  auto inFlight = [&] { return http.InFlight() + backend.InFlight(); };
+  const std::string waited = w.size() == 3 ? w[2] : "10";
+  if (stepping_) {
+    // The host waits, back in its event loop, where the answers come in.
+    if (InFlight() > 0) {
+      netWaiting_ = true;
+      netWaitSeconds_ = seconds;
+      netWaitText_ = waited;
+    }
+    return true;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+  while (InFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (inFlight() > 0) {
-    const std::string waited = w.size() == 3 ? w[2] : "10";
-    LogWarning("line " + std::to_string(l.number) + ": net wait: " + std::to_string(inFlight()) +
-               " request(s) still under way after " + waited + " s");
-  }
+  if (InFlight() > 0) WarnStillInFlight(l.number, waited);
   return true;
 }
 

@@ -33,12 +33,18 @@ std::unique_ptr<TaskRunner> MakeTasks(bool threaded) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   return std::make_unique<ThreadTaskRunner>(std::clamp(cores - 1u, 1u, 3u));
 }
-std::unique_ptr<http::HttpClient> MakeHttp(TaskRunner& tasks) {
+std::unique_ptr<http::HttpClient> MakeHttp(const RuntimeConfig& config, TaskRunner& tasks) {
+  if (config.http) return config.http(tasks);
 #ifdef __EMSCRIPTEN__
   return std::make_unique<http::NullHttpClient>(tasks);
 #else
   return std::make_unique<http::CurlHttpClient>(tasks);
 #endif
+}
+// A file of the data folder, or where the configuration keeps it instead.
+std::unique_ptr<TextStorage> DataFile(const RuntimeConfig& config, const char* name, unsigned mode = 0644) {
+  if (config.storage) return config.storage(name);
+  return std::make_unique<DurableFile>(config.dataDir + "/" + name, mode);
 }
 // The backend: the configured server over HTTP, or the embedded default in the data folder.
 std::unique_ptr<backend::Backend> MakeBackend(const RuntimeConfig& config, TaskRunner& tasks, http::HttpClient& http) {
@@ -56,12 +62,12 @@ std::unique_ptr<backend::Backend> MakeBackend(const RuntimeConfig& config, TaskR
   }
   // The session and the device id are the player's secrets: readable by their owner only.
   return std::make_unique<backend::Backend>(tasks, std::move(transport),
-                                            std::make_unique<DurableFile>(Runtime::SessionPath(config.dataDir), 0600),
-                                            std::make_unique<DurableFile>(Runtime::DeviceIdPath(config.dataDir), 0600));
+                                            DataFile(config, Runtime::kSessionFile, 0600),
+                                            DataFile(config, Runtime::kDeviceIdFile, 0600));
 }
 
 PrefStore MakePrefs(const RuntimeConfig& config) {
-  if (config.prefsStorage) return PrefStore(config.prefsStorage());
+  if (config.storage) return PrefStore(config.storage(Runtime::kPrefsFile));
   return PrefStore(Runtime::PrefsPath(config.dataDir));
 }
 }  // namespace
@@ -95,8 +101,6 @@ const std::string& ScratchDataDir::Make() {
   return path_;
 }
 
-std::string Runtime::PrefsPath(const std::string& dataDir) { return dataDir + "/prefs.txt"; }
-
 Runtime::Runtime(const RuntimeConfig& config)
     : recorder(engine, config.recordReplays ? config.dataDir : std::string{}),
       settings(config.settings),
@@ -105,10 +109,10 @@ Runtime::Runtime(const RuntimeConfig& config)
       audio(*tasks, mixer),
       ads(ads::ProviderConfig{config.settings.adsEnabled, config.settings.adDelay, config.settings.adCountdown}, *tasks),
       adPresenter(engine, ads),
-      http(MakeHttp(*tasks)),
+      http(MakeHttp(config, *tasks)),
       backend(MakeBackend(config, *tasks, *http)),
       rankingScreen(engine),
-      leaderboard(*backend, std::make_unique<DurableFile>(WaitingScoresPath(config.dataDir)), rankingScreen) {
+      leaderboard(*backend, DataFile(config, kWaitingScoresFile), rankingScreen) {
   prefs.Load();
   Services services;
   services.tasks = tasks.get();

@@ -42,8 +42,11 @@ struct RuntimeConfig {
   GameSettings settings;          // the build's settings, loaded from the settings file
   bool stepTiming = true;         // step cues on their step's own time
   bool recordReplays = true;      // every run's replay goes to the data folder's replays/
-  /// Where the saved progress lives when not in the data folder's file (the browser's storage).
-  std::function<std::unique_ptr<TextStorage>()> prefsStorage;
+  /// Where the data folder's files live when not in the data folder (the browser's storage):
+  /// the storage for the file of that name ("prefs.txt", "session.json", …).
+  std::function<std::unique_ptr<TextStorage>(const std::string& name)> storage;
+  /// The web client when not the build's own (the browser's fetch).
+  std::function<std::unique_ptr<http::HttpClient>(TaskRunner& tasks)> http;
 };
 
 /// The runtime's configuration from the command line: folders, bank, sound output, seed, and the
@@ -86,13 +89,13 @@ class Runtime {
   bool Watch(const std::string& replayFile);
   bool Watching() const { return watching_ != nullptr; }
 
-  /// The file the preference store lives in, inside the data folder.
-  static std::string PrefsPath(const std::string& dataDir);
-  /// The backend's files in the data folder: the session, this device's id, the scores waiting
-  /// to be sent, and the embedded default's database.
-  static std::string SessionPath(const std::string& dataDir) { return dataDir + "/session.json"; }
-  static std::string DeviceIdPath(const std::string& dataDir) { return dataDir + "/device-id.json"; }
-  static std::string WaitingScoresPath(const std::string& dataDir) { return dataDir + "/waiting-scores.txt"; }
+  /// The data folder's files: the preference store; the backend's session, this device's id and
+  /// the scores waiting to be sent; the embedded default's database.
+  static constexpr const char* kPrefsFile = "prefs.txt";
+  static constexpr const char* kSessionFile = "session.json";
+  static constexpr const char* kDeviceIdFile = "device-id.json";
+  static constexpr const char* kWaitingScoresFile = "waiting-scores.txt";
+  static std::string PrefsPath(const std::string& dataDir) { return dataDir + "/" + kPrefsFile; }
   static std::string EmbeddedBackendPath(const std::string& dataDir) { return dataDir + "/backend.db"; }
 
   /// The services record the engine and every scene use.
@@ -115,7 +118,7 @@ class Runtime {
   ads::ScenePresenter adPresenter;
   web::SystemUrlOpener systemUrls;
   web::NullUrlOpener noUrls;
-  /// Web requests: libcurl on the desktop and headless, a null client where there is none.
+  /// Web requests: libcurl on the desktop and headless, fetch in the page.
   std::unique_ptr<http::HttpClient> http;
   /// No screen capture or JPEG encoder of its own: the window and the headless program put in
   /// their binding's (SetServices).

@@ -6,7 +6,7 @@
 //
 // Settings: ZOKI_WEB_DIR (the built page, default build-web/), ZOKI_CHROMIUM (the browser,
 // default the chromium on PATH), ZOKI_NATIVE (the desktop program, default build/src/zoki),
-// ZOKI_SERVER (the server, default the one scripts/web.sh builds).
+// ZOKI_SERVER (the server, default build/server/zoki-server).
 'use strict';
 const {chromium} = require('playwright-core');
 const {execFileSync, spawn} = require('node:child_process');
@@ -17,13 +17,15 @@ const path = require('node:path');
 const repo = path.resolve(__dirname, '../..');
 const webDir = process.env.ZOKI_WEB_DIR || path.join(repo, 'build-web');
 const nativeZoki = process.env.ZOKI_NATIVE || path.join(repo, 'build/src/zoki');
-const serverBin = process.env.ZOKI_SERVER || path.join(webDir, '.build/host/server/zoki-server');
+const serverBin = process.env.ZOKI_SERVER || path.join(repo, 'build/server/zoki-server');
 
-/// zoki-server serving the page on a free port; resolves to {port, close()} once it listens.
-function startServer() {
+/// zoki-server on a free port on a scratch store, serving `staticDir` when given, with the
+/// server settings `env` (ZOKI_SERVER_… variables); resolves to {port, close()} once it listens.
+function startServer(staticDir, env = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zoki-web-'));
-  const child = spawn(serverBin, ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(dir, 'server.db')}`,
-    '--static', webDir], {stdio: ['ignore', 'ignore', 'pipe']});
+  const args = ['--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(dir, 'server.db')}`];
+  if (staticDir) args.push('--static', staticDir);
+  const child = spawn(serverBin, args, {stdio: ['ignore', 'ignore', 'pipe'], env: {...process.env, ...env}});
   const kill = () => child.kill('SIGKILL');
   process.on('exit', kill);
   const close = () => new Promise((resolve) => {
@@ -63,12 +65,32 @@ function findChromium() {
   throw new Error('no chromium on PATH (scripts/install-deps.sh --web installs it), or set ZOKI_CHROMIUM');
 }
 
-/// Starts the server and the browser; returns {url, browser, close()}.
-async function start() {
+/// Starts the server and the browser; returns {url, browser, close()}. With `settings` (a
+/// function of the page's address, giving settings.txt's text), the server serves a copy of the
+/// page with that settings file beside it; `serverEnv` sets the server's own settings.
+async function start({settings, serverEnv} = {}) {
   if (!fs.existsSync(path.join(webDir, 'index.html'))) {
     throw new Error(`no page in ${webDir}: run scripts/web.sh --build-only first`);
   }
-  const server = await startServer();
+  let pageDir = webDir;
+  let copy = null;
+  if (settings) {
+    copy = fs.mkdtempSync(path.join(os.tmpdir(), 'zoki-page-'));
+    fs.cpSync(webDir, copy, {recursive: true, preserveTimestamps: true, filter: (src) => path.basename(src) !== '.build'});
+    pageDir = copy;
+  }
+  const removeCopy = () => { if (copy) fs.rmSync(copy, {recursive: true, force: true}); };
+  let server;
+  try {
+    server = await startServer(pageDir, serverEnv);
+  } catch (e) {
+    removeCopy();
+    throw e;
+  }
+  const url = `http://127.0.0.1:${server.port}/`;
+  if (settings) {
+    fs.writeFileSync(path.join(pageDir, 'settings.txt'), settings(url));
+  }
   let browser;
   try {
     // Playwright passes --no-sandbox itself; the other switches keep a closed network quiet.
@@ -80,14 +102,16 @@ async function start() {
     });
   } catch (e) {
     await server.close();
+    removeCopy();
     throw e;
   }
   return {
-    url: `http://127.0.0.1:${server.port}/`,
+    url,
     browser,
     async close() {
       await browser.close().catch(() => {});
       await server.close();
+      removeCopy();
     },
   };
 }
@@ -99,6 +123,8 @@ async function open(env, {query = '', context = {}} = {}) {
   page.errors = [];
   page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
   page.on('pageerror', (e) => page.errors.push(e.message));
+  // The console's line for a failed load does not say what failed: this does.
+  page.on('response', (r) => { if (r.status() >= 400) page.errors.push(`HTTP ${r.status()} ${r.url()}`); });
   await page.goto(env.url + query);
   await page.evaluate(() => window.zokiReady.then(() => true));
   return page;
@@ -143,4 +169,4 @@ async function pressUntil(page, name, test, what, {touch = false, seconds = 10} 
   }
 }
 
-module.exports = {repo, webDir, nativeZoki, start, open, state, pointOf, until, press, pressUntil};
+module.exports = {repo, webDir, nativeZoki, startServer, start, open, state, pointOf, until, press, pressUntil};

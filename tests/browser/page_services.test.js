@@ -1,6 +1,6 @@
 // The page's own services under the game: web requests through the game's client over fetch (to
-// the API on the page's origin), the canvas as the post's screenshot, and saved progress in the
-// browser's storage when what is stored there is damaged.
+// the API on the page's origin), the canvas as the post's picture, links that come too late for
+// a new tab, and saved progress in the browser's storage when what is stored there is damaged.
 'use strict';
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
@@ -46,18 +46,45 @@ test('web requests go through the game\'s client: answers, errors and refusals',
   await page.context().close();
 });
 
-test('the screenshot is the canvas as a PNG of its size', async () => {
+test('the score post\'s picture is the canvas at its size, as a JPEG', async () => {
   const page = await open(env, {context: {viewport: {width: 844, height: 390}, deviceScaleFactor: 2}});
   const shot = await page.evaluate(() => {
-    const png = window.zoki.screenshot();
+    const jpeg = window.zoki.screenshot();
     const c = document.getElementById('zoki-canvas');
-    return {bytes: png ? Array.from(png.slice(0, 24)) : null, width: c.width, height: c.height};
+    return {bytes: jpeg ? Array.from(jpeg) : null, width: c.width, height: c.height};
   });
   assert.ok(shot.bytes, 'a picture');
-  assert.deepEqual(shot.bytes.slice(0, 8), [137, 80, 78, 71, 13, 10, 26, 10], 'PNG signature');
-  const be32 = (b, at) => ((b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]) >>> 0;
-  assert.deepEqual([be32(shot.bytes, 16), be32(shot.bytes, 20)], [shot.width, shot.height]);
+  assert.deepEqual(shot.bytes.slice(0, 3), [0xff, 0xd8, 0xff], 'a JPEG file');
+  // The frame header (SOF0..2) holds its height and width.
+  const b = shot.bytes;
+  let at = 2;
+  while (at < b.length && !(b[at] === 0xff && b[at + 1] >= 0xc0 && b[at + 1] <= 0xc2)) at += 2 + ((b[at + 2] << 8) | b[at + 3]);
+  assert.deepEqual([(b[at + 7] << 8) | b[at + 8], (b[at + 5] << 8) | b[at + 6]], [shot.width, shot.height]);
   assert.deepEqual([shot.width, shot.height], [1688, 780], 'the canvas at the device pixel ratio');
+  await page.context().close();
+});
+
+test('a link that comes long after the tap is offered on the page, and opens in a tab of its own', async () => {
+  const page = await open(env);
+  // As long after the last tap as a slow upload ends: the browser would block a new tab. (The
+  // test's own calls count as gestures, so the page is told that none is active.)
+  await page.evaluate(() => {
+    Object.defineProperty(navigator, 'userActivation', {value: {isActive: false, hasBeenActive: true}, configurable: true});
+    window.zoki.open('https://zoki.example/store');
+  });
+  const link = page.locator('#zoki-link');
+  await link.waitFor({state: 'visible'});
+  assert.equal(await link.getAttribute('href'), 'https://zoki.example/store');
+  assert.equal(await link.getAttribute('rel'), 'noopener noreferrer');
+  assert.equal(await link.getAttribute('target'), '_blank');
+  assert.match(await link.textContent(), /zoki\.example/);
+  await page.context().route('https://zoki.example/**', (route) => route.fulfill({status: 200, body: 'store'}));
+  const popup = page.context().waitForEvent('page');
+  await link.click();
+  const tab = await popup;
+  await tab.waitForURL('https://zoki.example/store');
+  assert.equal(await tab.evaluate(() => window.opener), null);
+  await link.waitFor({state: 'hidden'});
   await page.context().close();
 });
 

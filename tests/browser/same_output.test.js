@@ -1,6 +1,7 @@
 // The same game in both builds: every scenario script of the repository and some seeded runs,
 // played by the desktop program's headless driver and by the page's, print the same output to
-// the byte; so do seeded autoplay runs.
+// the byte; so do seeded autoplay runs, and the online side (online.zs) played against a fresh
+// zoki-server each: the page's own, and one the desktop program is pointed at.
 'use strict';
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
@@ -8,7 +9,7 @@ const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const {repo, nativeZoki, start, open} = require('./harness.js');
+const {repo, nativeZoki, startServer, start, open} = require('./harness.js');
 
 let env;
 let page;
@@ -50,8 +51,12 @@ function seededRun(seed) {
   return lines.join('\n') + '\n';
 }
 
-const scenarios = fs.readdirSync(path.join(repo, 'tests/scenarios')).filter((f) => f.endsWith('.zs')).sort();
+// accounts.zs plays against the desktop's embedded backend (its answers come at the next frame,
+// unwaited), which the page has not: online.zs plays the same screens against a server instead.
+const scenarios = fs.readdirSync(path.join(repo, 'tests/scenarios'))
+  .filter((f) => f.endsWith('.zs') && f !== 'accounts.zs').sort();
 const cases = [
+  {name: 'online.zs', script: fs.readFileSync(path.join(__dirname, 'online.zs'), 'utf8'), seed: 1, online: true, states: 4},
   ...scenarios.map((f) => ({name: f, script: fs.readFileSync(path.join(repo, 'tests/scenarios', f), 'utf8'), seed: 1})),
   ...[3, 7, 11].map((seed) => ({name: `seeded run ${seed}`, script: seededRun(seed), seed, states: 6})),
 ];
@@ -59,10 +64,21 @@ const cases = [
 test('scenario scripts and seeded runs print the same in the page as on the desktop', async () => {
   for (const c of cases) {
     const screen = '1280x720';
-    const want = native(['--headless', '--script', '-', '--seed', String(c.seed), '--screen', screen], c.script);
+    const args = ['--headless', '--script', '-', '--seed', String(c.seed), '--screen', screen];
+    let want;
+    if (c.online) {
+      const server = await startServer();
+      try {
+        want = native([...args, '--backend', `http://127.0.0.1:${server.port}`], c.script);
+      } finally {
+        await server.close();
+      }
+    } else {
+      want = native(args, c.script);
+    }
     const got = await page.evaluate(([s, seed, screen]) => window.zokiHeadless(s, {seed, screen}), [c.script, c.seed, screen]);
     assert.ok(want.split('\n').length > 3, `${c.name}: the desktop printed too little to compare`);
-    if (c.states) assert.equal(want.split('\nstate ').length - 1, c.states, `${c.name}: every print came out`);
+    if (c.states) assert.equal(want.match(/^state /gm).length, c.states, `${c.name}: every print came out`);
     assert.equal(got, want, `${c.name}: the page's output differs from the desktop's`);
   }
 });

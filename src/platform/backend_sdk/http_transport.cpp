@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/web/form.hpp"
+
 namespace zoki::backend {
 
 namespace {
@@ -15,25 +17,6 @@ namespace {
 using nlohmann::json;
 
 std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-// A path segment with everything but unreserved characters percent-encoded, so that no name
-// can change which address a request goes to.
-std::string Segment(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 Error Unreadable() { return Error{Error::kUnreachable, kUnreadableAnswer}; }
 
@@ -158,8 +141,10 @@ void HttpTransport::Me(const std::string& token, Reply<User> reply) {
 void HttpTransport::PostRecord(const Record& record, const std::string& token, Reply<Done> reply) {
   json fields = json::object();
   for (const auto& [name, value] : record.fields) fields[name] = value;
-  Send<Done>(http_, Make("POST", "/v1/classes/" + Segment(record.className) + "/records", token, Dump(fields)), AnyDone,
-             std::move(reply));
+  // The class name as one path segment, every byte but unreserved ones encoded, so that no name
+  // can change which address the request goes to.
+  const std::string path = "/v1/classes/" + web::PercentEncode(record.className) + "/records";
+  Send<Done>(http_, Make("POST", path, token, Dump(fields)), AnyDone, std::move(reply));
 }
 
 void HttpTransport::PostScore(const std::string& token, int board, std::int64_t score, const std::string& proof,

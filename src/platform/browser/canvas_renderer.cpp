@@ -14,7 +14,6 @@ int zoki_sprite_units(int id, float* w, float* h);
 void zoki_text_define(int id, const char* text);
 void zoki_canvas_draw(const float* cmds, int count);
 int zoki_canvas_shot(const char* path, int width, int height, const float* cmds, int count);
-char* zoki_canvas_png(int* size);
 }
 
 namespace zoki::browser {
@@ -90,6 +89,7 @@ void CanvasRenderer::Put(DrawOp op, std::initializer_list<float> args) {
 
 void CanvasRenderer::Build(const Scene& scene, float screenW, float screenH) {
   cmds_.clear();
+  fields_.clear();
   screenW_ = screenW;
   screenH_ = screenH;
   const Camera* cam = scene.mainCamera;
@@ -125,15 +125,6 @@ void CanvasRenderer::Draw(const Scene& scene, float screenW, float screenH) {
 bool CanvasRenderer::Shot(const Scene& scene, int width, int height, const std::string& path) {
   Build(scene, static_cast<float>(width), static_cast<float>(height));
   return zoki_canvas_shot(path.c_str(), width, height, cmds_.data(), static_cast<int>(cmds_.size())) != 0;
-}
-
-std::string CanvasRenderer::PagePng() {
-  int size = 0;
-  char* bytes = zoki_canvas_png(&size);
-  if (!bytes) return {};
-  std::string png(bytes, static_cast<std::size_t>(size));
-  std::free(bytes);
-  return png;
 }
 
 void CanvasRenderer::DrawImage(const Image& img, const Camera& cam) {
@@ -221,6 +212,11 @@ void CanvasRenderer::DrawSlider(const Slider& s, const Camera& cam) {
 }
 
 void CanvasRenderer::DrawField(const InputField& f, const GameObject& o, const Camera& cam) {
+  const auto* img = o.GetComponent<Image>();
+  const Vec3 p = o.position();
+  const PixelRect spot = img ? sdl::ToScreen(cam, img->WorldRect(), screenW_, screenH_)
+                             : sdl::ToScreen(cam, Rect{p.x, p.y, 4.0f, 0.6f}, screenW_, screenH_);
+  fields_.push_back({spot, f.focused, f.password});
   std::string shown;
   if (f.password) {
     for (std::size_t i = Characters(f.text); i > 0; --i) shown += "\u2022";
@@ -229,18 +225,16 @@ void CanvasRenderer::DrawField(const InputField& f, const GameObject& o, const C
   }
   if (f.focused) shown += "|";
   if (shown.empty()) return;
-  if (const auto* img = o.GetComponent<Image>()) {
+  if (img) {
     // Typed text sits inside the field's picture, dark on light, with a little room at the left.
-    PixelRect box = sdl::ToScreen(cam, img->WorldRect(), screenW_, screenH_);
+    PixelRect box = spot;
     const float pad = std::min(box.h * 0.25f, 0.15f * ppu_);
     box.x += pad;
     box.w -= 2.0f * pad;
     Label(shown, box, box.h * 0.55f, Text::Align::Left, Color{0.12f, 0.12f, 0.14f, 1.0f}, 0.0);
     return;
   }
-  const Vec3 p = o.position();
-  const PixelRect box = sdl::ToScreen(cam, Rect{p.x, p.y, 4.0f, 0.6f}, screenW_, screenH_);
-  Label(shown, box, 0.45f * ppu_, Text::Align::Left, Color{}, 0.0);
+  Label(shown, spot, 0.45f * ppu_, Text::Align::Left, Color{}, 0.0);
 }
 
 }  // namespace zoki::browser

@@ -38,11 +38,16 @@ class CanvasRenderer {
   /// Builds the list and draws it on a canvas of its own, kept by the page under `path` as a PNG.
   bool Shot(const Scene& scene, int width, int height, const std::string& path);
 
-  /// The picture on the page's canvas as it stands (the last frame drawn), as PNG bytes: the
-  /// screenshot for a post. Empty when the page has no canvas.
-  static std::string PagePng();
-
   const std::vector<float>& commands() const { return cmds_; }
+
+  /// The text fields the last list drew: where (screen pixels), which has the focus, and which
+  /// hide what is typed. The page puts its keyboard's text entry there.
+  struct FieldSpot {
+    sdl::PixelRect box;
+    bool focused = false;
+    bool password = false;
+  };
+  const std::vector<FieldSpot>& fields() const { return fields_; }
   std::size_t labelsNamed() const { return texts_.size(); }
 
  private:
@@ -73,6 +78,7 @@ class CanvasRenderer {
   static std::map<std::string, SpriteInfo, std::less<>> sprites_;
   static std::map<std::string, int, std::less<>> texts_;
   std::vector<float> cmds_;
+  std::vector<FieldSpot> fields_;
   float ppu_ = 1.0f;
   float screenW_ = 0.0f;
   float screenH_ = 0.0f;

@@ -5,6 +5,7 @@
 // The C++ side declares each zoki_* function extern "C"; nothing else in the game knows the page.
 
 mergeInto(LibraryManager.library, {
+  $ZokiCanvas__deps: ['malloc', 'free'],
   $ZokiCanvas: {
     sprites: [],      // by number: the page's sprite entry (file, units, decoded picture)
     texts: [],        // by number: the label's text, split into lines
@@ -14,6 +15,17 @@ mergeInto(LibraryManager.library, {
     CLEAR: 1, FILL: 2, OUTLINE: 3, PICTURE: 4, LABEL: 5,
 
     rgba: function (r, g, b, a) { return 'rgba(' + r + ',' + g + ',' + b + ',' + (a / 255) + ')'; },
+
+    // A data: address's bytes into the heap: *ptr (malloc'd) and *size; false when out of memory.
+    urlBytes: function (url, ptr, size) {
+      var text = atob(url.substring(url.indexOf(',') + 1));
+      var p = _malloc(text.length || 1);
+      if (!p) return false;
+      for (var k = 0; k < text.length; k++) HEAPU8[p + k] = text.charCodeAt(k);
+      HEAP32[ptr >> 2] = p;
+      HEAP32[size >> 2] = text.length;
+      return true;
+    },
 
     tinted: function (id, s, r, g, b) {
       var key = id + ':' + r + ',' + g + ',' + b;
@@ -186,17 +198,45 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  // The picture on the page's canvas now, as PNG bytes (*size of them, malloc'd); 0 without one.
-  zoki_canvas_png__deps: ['malloc'],
-  zoki_canvas_png: function (size) {
-    var canvas = Module['canvas'];
-    if (!canvas || !canvas.width || !canvas.height) return 0;
-    var url = canvas.toDataURL('image/png');
-    var text = atob(url.substring(url.indexOf(',') + 1));
-    var p = _malloc(text.length);
-    for (var k = 0; k < text.length; k++) HEAPU8[p + k] = text.charCodeAt(k);
-    HEAP32[size >> 2] = text.length;
-    return p;
+  // The pixels of the page's canvas (cmds 0), or of the list drawn on a scratch canvas of w × h:
+  // 1, with *width, *height and *rgba (malloc'd, 4 bytes a pixel); 0 without a canvas.
+  zoki_canvas_pixels__deps: ['$ZokiCanvas', 'malloc'],
+  zoki_canvas_pixels: function (cmds, count, w, h, width, height, rgba) {
+    if (typeof document === 'undefined') return 0;
+    var canvas, ctx;
+    if (cmds) {
+      canvas = document.createElement('canvas');
+      canvas.width = w;
+      canvas.height = h;
+      ctx = canvas.getContext('2d', {alpha: false});
+      ZokiCanvas.draw(ctx, HEAPF32.subarray(cmds >> 2, (cmds >> 2) + count));
+    } else {
+      canvas = Module['canvas'];
+      if (!canvas || !canvas.width || !canvas.height) return 0;
+      ctx = ZokiCanvas.context || (ZokiCanvas.context = canvas.getContext('2d', {alpha: false}));
+    }
+    var data = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+    var p = _malloc(data.length);
+    if (!p) return 0;
+    HEAPU8.set(data, p);
+    HEAP32[width >> 2] = canvas.width;
+    HEAP32[height >> 2] = canvas.height;
+    HEAP32[rgba >> 2] = p;
+    return 1;
+  },
+
+  // The browser's own JPEG encoder on those pixels at `quality` (0..1): 1, with *bytes (malloc'd)
+  // and *size; 0 when it cannot write a JPEG (a browser without one answers a PNG instead).
+  zoki_canvas_jpeg__deps: ['$ZokiCanvas'],
+  zoki_canvas_jpeg: function (rgba, w, h, quality, bytes, size) {
+    if (typeof document === 'undefined') return 0;
+    var canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + w * h * 4).buffer), w, h), 0, 0);
+    var url = canvas.toDataURL('image/jpeg', quality);
+    if (url.indexOf('data:image/jpeg;base64,') !== 0) return 0;
+    return ZokiCanvas.urlBytes(url, bytes, size);
   },
 
   $ZokiAudio: {
@@ -542,9 +582,41 @@ mergeInto(LibraryManager.library, {
     if (done) done(id, status, UTF8ToString(body), UTF8ToString(error));
   },
 
+  // A new tab opens only soon after a tap or a key (the browser's rule for pop-ups); an address
+  // that comes later (after a slow upload) is offered on the page as a link to tap instead.
   zoki_open_url: function (url) {
     var address = UTF8ToString(url);
     (Module['zokiOpened'] = Module['zokiOpened'] || []).push(address);
-    if (typeof window !== 'undefined') window.open(address, '_blank', 'noopener,noreferrer');
+    if (typeof window === 'undefined') return;
+    var activation = navigator.userActivation;
+    if (activation && !activation.isActive && Module['zokiOfferLink']) Module['zokiOfferLink'](address);
+    else window.open(address, '_blank', 'noopener,noreferrer');
+  },
+
+  // The page's own address's origin ("https://zoki.example"), malloc'd; 0 outside a page.
+  zoki_page_origin__deps: ['malloc'],
+  zoki_page_origin: function () {
+    if (typeof location === 'undefined' || !location.origin) return 0;
+    var n = lengthBytesUTF8(location.origin) + 1;
+    var p = _malloc(n);
+    if (p) stringToUTF8(location.origin, p, n);
+    return p;
+  },
+
+  // Where the frame drew text fields, in CSS pixels of the canvas (x, y, width, height, focused,
+  // password for each): the page's text entry goes where the focused one is.
+  zoki_text_fields: function (spots, count) {
+    var fields = [];
+    for (var k = 0; k < count; k++) {
+      var p = (spots >> 2) + 6 * k;
+      fields.push({x: HEAPF32[p], y: HEAPF32[p + 1], width: HEAPF32[p + 2], height: HEAPF32[p + 3],
+        focused: HEAPF32[p + 4] === 1, password: HEAPF32[p + 5] === 1});
+    }
+    if (Module['zokiTextFields']) Module['zokiTextFields'](fields);
+  },
+
+  // 1 while the page's text entry has the keyboard: its own events then carry what is typed.
+  zoki_text_entry_focused: function () {
+    return Module['zokiTextEntryFocused'] && Module['zokiTextEntryFocused']() ? 1 : 0;
   },
 });

@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+extern "C" {
+// library_zoki.js
+int zoki_text_entry_focused();
+}
+
 namespace zoki::browser {
 
 namespace {
@@ -111,6 +116,9 @@ void PageInput::Pointer(Kind kind, long id, double cssX, double cssY) {
 }
 
 bool PageInput::KeyEvent(bool down, const char* key, bool repeat) {
+  // While the page's text entry has the keyboard it hands over what is typed itself (composed
+  // text included), so printable keys, the space among them, are its own as well.
+  const bool entry = zoki_text_entry_focused() != 0;
   Key k = Key::Count;
   if (MapKey(key, k)) {
     // Held keys repeat only for text editing; a move is one press.
@@ -118,11 +126,14 @@ bool PageInput::KeyEvent(bool down, const char* key, bool repeat) {
       if (down && repeat) engine_.input.QueueKey(k, false);
       engine_.input.QueueKey(k, down);
     }
+    if (k == Key::Space && entry) return false;
+    if (k == Key::Space && down) engine_.input.QueueText(" ");
     return true;  // the page does not scroll
   }
   // A printable character is typed text (for the text fields).
-  if (down && key[0] != '\0' && std::strlen(key) <= 4 && static_cast<unsigned char>(key[0]) >= 0x20 &&
-      (std::strlen(key) == 1 || static_cast<unsigned char>(key[0]) >= 0x80)) {
+  const std::size_t n = std::strlen(key);
+  if (down && !entry && n > 0 && n <= 4 && static_cast<unsigned char>(key[0]) >= 0x20 &&
+      (n == 1 || static_cast<unsigned char>(key[0]) >= 0x80)) {
     engine_.input.QueueText(key);
   }
   return false;

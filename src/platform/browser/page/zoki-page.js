@@ -9,6 +9,10 @@
 //
 // Address options: ?audio-buffer=N (frames a sound buffer), ?autoplay[=SEED] (the bot plays),
 // ?nogame (load without starting the game, for tests of the headless driver alone).
+//
+// Settings: the game reads settings.txt beside the page, when the host serves one (the desktop's
+// settings file format; docs/browser.md). Without one, the backend and the image host are the
+// page's own server.
 (function () {
   'use strict';
   var status = document.getElementById('zoki-status');
@@ -62,16 +66,154 @@
 
   function args(list) { return list.join('\n'); }
 
-  function collect(module, run) {
-    output = [];
-    var lines;
-    try {
-      run();
-    } finally {
-      lines = output;
-      output = null;
-    }
-    return lines.map(function (l) { return l + '\n'; }).join('');
+  // The settings file beside the page, or null when the host serves none.
+  function settingsText() {
+    return fetch('settings.txt', {cache: 'no-store'}).then(function (r) {
+      if (r.status === 404) return null;
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.arrayBuffer().then(function (b) { return new Uint8Array(b); });
+    }).catch(function (e) {
+      console.warn('zoki: settings.txt did not load (' + e.message + '); using the defaults');
+      return null;
+    });
+  }
+
+  // One headless run at a time; each collects what it prints. `begin` starts it and `step` runs
+  // it on until it ends (its status) or a `net wait` waits (-1): the page then waits here, in its
+  // event loop, where the web answers come in.
+  var runs = Promise.resolve();
+  function collect(module, begin) {
+    var run = runs.then(function () {
+      output = [];
+      return new Promise(function (resolve, reject) {
+        var call = function (name) { return module.ccall(name, 'number', [], []); };
+        var step = function () {
+          try {
+            var status = call('zoki_headless_step');
+            if (status !== -1) return resolve(status);
+            var until = performance.now() + 1000 * call('zoki_headless_wait_seconds');
+            var poll = function () {
+              if (call('zoki_headless_in_flight') === 0 || performance.now() >= until) step();
+              else setTimeout(poll, 2);
+            };
+            poll();
+          } catch (e) {
+            reject(e);
+          }
+        };
+        var status = begin();
+        if (status === 0) step(); else resolve(status);
+      }).then(function () {
+        var lines = output;
+        output = null;
+        return lines.map(function (l) { return l + '\n'; }).join('');
+      }, function (e) {
+        output = null;
+        throw e;
+      });
+    });
+    runs = run.catch(function () {});
+    return run;
+  }
+
+  // Text entry: a hidden input over the game's focused text field, so that a phone shows its
+  // keyboard and an input method can compose (Japanese and the like). What it takes goes to the
+  // game as typed text and leaves the input at once (so a password is never kept there); one
+  // blank stays in it, so that a phone's delete key, which sends no key of its own, has
+  // something to delete.
+  function textEntry(module) {
+    var input = document.getElementById('zoki-text');
+    var KEPT = ' ';
+    var fields = [];
+    var composing = false;
+    var reset = function () {
+      input.value = KEPT;
+      input.setSelectionRange(KEPT.length, KEPT.length);
+    };
+    var take = function () {
+      if (composing) return;
+      var v = input.value;
+      if (v.length < KEPT.length) {
+        module.ccall('zoki_text_backspace', null, [], []);
+      } else {
+        var typed = v.indexOf(KEPT) === 0 ? v.substring(KEPT.length) : v;
+        if (typed) module.ccall('zoki_text_typed', null, ['string'], [typed]);
+      }
+      reset();
+    };
+    input.addEventListener('compositionstart', function () { composing = true; });
+    input.addEventListener('compositionend', function () {
+      composing = false;
+      take();
+    });
+    input.addEventListener('input', function (e) {
+      if (!e.isComposing) take();
+    });
+    var place = function (f) {
+      input.style.left = f.x + 'px';
+      input.style.top = f.y + 'px';
+      input.style.width = Math.max(1, f.width) + 'px';
+      input.style.height = Math.max(1, f.height) + 'px';
+      var type = f.password ? 'password' : 'text';
+      if (input.type !== type) input.type = type;
+    };
+    var focus = function (f) {
+      place(f);
+      if (document.activeElement !== input) {
+        input.focus({preventScroll: true});
+        reset();
+      }
+    };
+    // The game says where its fields are after every frame that moved them.
+    module.zokiTextFields = function (list) {
+      fields = list;
+      var focused = null;
+      for (var k = 0; k < list.length; k++) if (list[k].focused) focused = list[k];
+      if (focused) {
+        focus(focused);
+      } else if (document.activeElement === input) {
+        input.blur();
+        canvas.focus({preventScroll: true});
+      }
+    };
+    module.zokiTextEntryFocused = function () { return document.activeElement === input; };
+    // A phone shows its keyboard only for a focus given during the tap itself: a tap on a field
+    // takes the text entry there at once (the game gives the field its focus at the next frame).
+    canvas.addEventListener('touchend', function (e) {
+      var t = e.changedTouches[0];
+      if (!t) return;
+      var box = canvas.getBoundingClientRect();
+      var x = t.clientX - box.left, y = t.clientY - box.top;
+      for (var k = 0; k < fields.length; k++) {
+        var f = fields[k];
+        if (x >= f.x && x < f.x + f.width && y >= f.y && y < f.y + f.height) return focus(f);
+      }
+    }, {passive: true});
+  }
+
+  // An address the game opens when the browser no longer lets the page open a tab by itself
+  // (long after the tap): a link on the page, to tap.
+  function linkOffer(module) {
+    var link = document.getElementById('zoki-link');
+    var timer = 0;
+    var hide = function () {
+      link.className = 'gone';
+      link.removeAttribute('href');
+    };
+    link.addEventListener('click', function () { setTimeout(hide, 0); });
+    module.zokiOfferLink = function (address) {
+      var host = address;
+      try {
+        host = new URL(address).host;
+      } catch (e) {
+        // shown as it is
+      }
+      link.href = address;
+      link.textContent = 'Open ' + host + ' \u2197';
+      link.className = '';
+      clearTimeout(timer);
+      timer = setTimeout(hide, 20000);
+    };
   }
 
   var started = Promise.all([
@@ -85,11 +227,15 @@
       return null;
     }),
     loadSprites(),
+    settingsText(),
   ]).then(function (all) {
     var module = all[0];
     module.FS.mkdir('/assets');
     if (all[1]) module.FS.writeFile('/assets/CueSheet_0.acb', all[1]);
     module.zokiSprites = all[2];
+    if (all[3]) module.FS.writeFile('/settings.txt', all[3]);
+    textEntry(module);
+    linkOffer(module);
     var answers = {}, nextRequest = 1;
     module.zokiWebAnswered = function (id, status, body, error) {
       var done = answers[id];
@@ -101,9 +247,9 @@
       var o = options || {};
       var list = ['--headless', '--script', '-', '--seed', String(o.seed === undefined ? 1 : o.seed)];
       if (o.screen) list.push('--screen', o.screen);
-      return Promise.resolve(collect(module, function () {
-        module.ccall('zoki_headless', 'number', ['string', 'string'], [args(list), String(script)]);
-      }));
+      return collect(module, function () {
+        return module.ccall('zoki_headless_begin', 'number', ['string', 'string'], [args(list), String(script)]);
+      });
     };
     window.zokiAutoplay = function (options) {
       var o = options || {};
@@ -111,9 +257,10 @@
         '--runs', String(o.runs || 1)];
       if (o.difficulty !== undefined) list.push('--difficulty', String(o.difficulty));
       if (o.bpm !== undefined) list.push('--bpm', String(o.bpm));
-      return Promise.resolve(collect(module, function () {
+      return collect(module, function () {
         module.ccall('zoki_autoplay', 'number', ['string'], [args(list)]);
-      }));
+        return 1;  // done: nothing to step
+      });
     };
     window.zoki = {
       module: module,
@@ -134,7 +281,7 @@
           snaps: f(5), headroomMs: f(6), latencyChanges: f(7), queueFrames: f(8), soundSettled: f(9) === 1,
           starvedFrames: audio ? audio.starved : 0};
       },
-      // The canvas as the game's screenshot takes it: PNG bytes.
+      // The picture a score post takes now: JPEG bytes of the canvas.
       screenshot: function () {
         var size = module._malloc(4);
         try {
@@ -145,6 +292,8 @@
           module._free(size);
         }
       },
+      // An address opened as the game's links are.
+      open: function (address) { module.ccall('zoki_open', null, ['string'], [address]); },
       // One request through the game's own web client: {status, body, error}.
       request: function (method, url, body) {
         var id = nextRequest++;
@@ -173,6 +322,7 @@
     }
     var buffer = parseInt(params.get('audio-buffer') || '0', 10) || 0;
     var list = params.has('autoplay') ? ['--autoplay', '--seed', params.get('autoplay') || '1'] : [];
+    if (all[3]) list.push('--config', '/settings.txt');
     var rc = module.ccall('zoki_start', 'number', ['string', 'number'], [args(list), buffer]);
     if (rc !== 0) throw new Error('the game did not start (status ' + rc + ')');
     show('');
