@@ -124,6 +124,8 @@ const std::vector<Entry>& Entries() {
       {"limit.auth_window", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.authWindow, v, 1, 86400 * 30); }},
       {"limit.records_per_address", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.recordsPerAddress, v, 1, 1000000); }},
       {"limit.records_window", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.recordsWindow, v, 1, 86400 * 30); }},
+      {"replay.required", [](ServerSettings& s, const std::string& v) { return SetFlag(s.service.replays.required, v); }},
+      {"replay.max_frames", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.replays.maxFrames, v, 1, 1ll << 26); }},
       {"image.client_ids", [](ServerSettings& s, const std::string& v) { return SetIds(s.service.images.clientIds, v); }},
       {"image.base_url", [](ServerSettings& s, const std::string& v) { return SetBaseUrl(s.service.images.baseUrl, v); }},
       {"image.max_bytes", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.images.maxBytes, v, 1024, 64ll << 20); }},

@@ -119,6 +119,26 @@ HttpResponse PicturePage(const std::string& base, const ImageRow& image) {
   return r;
 }
 
+// A board entry's place in the path: a whole number from 1, in plain digits.
+std::optional<std::int64_t> ParsePlace(const std::string& text) {
+  if (text.empty() || text.size() > 12 || text[0] == '0') return std::nullopt;
+  std::int64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+HttpResponse ReplayFile(std::string&& replay) {
+  HttpResponse r;
+  r.contentType = "application/octet-stream";
+  r.body = std::move(replay);
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  r.headers.emplace_back("Cache-Control", "no-store");
+  return r;
+}
+
 HttpResponse PictureFile(ImageRow&& image) {
   HttpResponse r;
   r.contentType = "image/jpeg";
@@ -183,13 +203,16 @@ Api::Api(Service& service, const HttpSettings& settings)
          if (!s) return Fail(s);
          return Json(201, json{{"id", std::to_string(s->id)}, {"created_at", Rfc3339(s->createdAt)}});
        }},
-      {"POST", "/v1/boards/{}/scores", Lane::Write, body,
+      {"POST", "/v1/boards/{}/scores", Lane::Write, std::max(body, kMaxReplayBase64 + 1024),
        [](const Api& api, const HttpRequest& r, const Params& p, const Target&) {
          const std::optional<int> board = Board(p);
          if (!board) return NoBoard();
          // An unreadable score goes in as -1, which the service refuses once the token is checked.
          const Result<std::int64_t> score = ParseScoreBody(r.body);
-         const Result<ScorePosted> s = api.service().PostScore(RequiredToken(r), *board, score ? score.value() : -1);
+         const Result<std::optional<std::string>> replay = ParseScoreReplay(r.body);
+         if (!replay) return Fail(replay);
+         const Result<ScorePosted> s =
+             api.service().PostScore(RequiredToken(r), *board, score ? score.value() : -1, replay.value());
          if (!s) return Fail(s);
          return Json(200, json{{"best", s->best}, {"rank", s->rank}, {"improved", s->improved}});
        }},
@@ -207,6 +230,16 @@ Api::Api(Service& service, const HttpSettings& settings)
          json entries = json::array();
          for (const BoardEntry& e : page->entries) entries.push_back(EntryJson(e));
          return Json(200, json{{"board", page->board}, {"total", page->total}, {"entries", std::move(entries)}});
+       }},
+      {"GET", "/v1/boards/{}/scores/{}/replay", Lane::Read, body,
+       [](const Api& api, const HttpRequest&, const Params& p, const Target&) {
+         const std::optional<int> board = Board(p);
+         if (!board) return NoBoard();
+         const std::optional<std::int64_t> place = p[1] ? ParsePlace(*p[1]) : std::nullopt;
+         if (!place) return ErrorResponse(ErrorCode::NotFound, "There is no replay of that entry.");
+         Result<std::string> replay = api.service().EntryReplay(*board, *place);
+         if (!replay) return Fail(replay);
+         return ReplayFile(std::move(replay.value()));
        }},
       {"GET", "/v1/boards/{}/scores/me", Lane::Read, body,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) {

@@ -17,6 +17,7 @@
 #include "http/records_command.hpp"
 #include "image/jpeg_check.hpp"
 #include "http/static_files.hpp"
+#include "replay/run_checker.hpp"
 #include "service/service.hpp"
 
 namespace {
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
       height = size.height;
       return true;
     };
+    // A score is taken when its replay, played through the game's own rules, reaches it.
+    options.checkRun = zoki::replay::GameRunChecker();
     service = std::make_unique<Service>(OpenDatabase(settings.db, settings.dbConnections, LogLine), options);
   } catch (const std::exception& e) {
     LogLine(std::string("cannot start: ") + e.what());

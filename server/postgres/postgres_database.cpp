@@ -415,6 +415,21 @@ std::optional<ImageRow> PostgresDatabase::ImageById(const std::string& id) {
                   FromByteaHex(r.Text(0, 4))};
 }
 
+void PostgresDatabase::StoreReplay(int board, std::int64_t userId, std::int64_t score, const std::string& replay) {
+  Lease c(*this);
+  c->Run("INSERT INTO replays (board, user_id, score, replay) VALUES ($1, $2, $3, $4::bytea) "
+         "ON CONFLICT (board, user_id) DO UPDATE SET score = EXCLUDED.score, replay = EXCLUDED.replay "
+         "WHERE replays.score <= EXCLUDED.score",
+         {P(std::int64_t{board}), P(userId), P(score), P(ByteaHex(replay))});
+}
+
+std::optional<std::string> PostgresDatabase::ReplayOf(int board, std::int64_t userId) {
+  Lease c(*this);
+  const Rows r = c->Run("SELECT replay FROM replays WHERE board = $1 AND user_id = $2", {P(std::int64_t{board}), P(userId)});
+  if (r.Count() == 0) return std::nullopt;
+  return FromByteaHex(r.Text(0, 0));
+}
+
 SubmitOutcome PostgresDatabase::SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) {
   Lease c(*this);
   // The upsert and the announcement are one statement, so one transaction: the other servers

@@ -126,6 +126,11 @@ class Database {
   /// the outcome is the best after the commit.
   virtual SubmitOutcome SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) = 0;
   virtual void ForEachScore(int board, const std::function<void(const ScoreEntry&)>& visit) = 0;
+  /// Keeps the replay of a player's run of `score` on the board, in place of the one kept unless
+  /// that one is of a higher score (two posts at once keep the better run).
+  virtual void StoreReplay(int board, std::int64_t userId, std::int64_t score, const std::string& replay) = 0;
+  /// The replay kept for the player's entry on the board, if any.
+  virtual std::optional<std::string> ReplayOf(int board, std::int64_t userId) = 0;
   /// Up to `limit` rows of the board in listing order, starting at `first` (inclusive): a range
   /// scan of the board's ranking index.
   virtual std::vector<BoardRow> ScoresFrom(int board, const ScoreEntry& first, int limit) = 0;

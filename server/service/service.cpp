@@ -272,7 +272,38 @@ Result<std::vector<RecordRow>> Service::LatestRecords(const std::string& recordC
   }
 }
 
-Result<ScorePosted> Service::PostScore(std::string_view token, int board, std::int64_t score) {
+Result<std::string> Service::ProvenRun(int board, std::int64_t score, const std::optional<std::string>& replayBase64) {
+  auto refused = [](const std::string& why) { return MakeError(ErrorCode::ScoreNotReproduced, why); };
+  if (!replayBase64) return refused("A score needs the replay of the run that reached it.");
+  std::optional<std::string> bytes = DecodeBase64(*replayBase64, 256 * 1024);
+  if (!bytes) return refused("The replay must be the Base64 text of a replay file of at most 256 KiB.");
+  if (!options_.checkRun) return refused("This server cannot play replays.");
+  const RunCheck run = options_.checkRun(*bytes, options_.settings.replays.maxFrames);
+  if (!run.played) return refused("The replay proves no score: " + run.reason + ".");
+  if (run.difficulty != board) return refused("The replay's run was played on another board's difficulty.");
+  if (run.result != score) {
+    return refused("The replay's run reaches " + std::to_string(run.result) + ", not " + std::to_string(score) + ".");
+  }
+  return std::move(*bytes);
+}
+
+Result<std::string> Service::EntryReplay(int board, std::int64_t place) {
+  if (!ValidBoard(board)) return NoSuchBoard();
+  const Error none = MakeError(ErrorCode::NotFound, "There is no replay of that entry.");
+  if (place < 1) return none;
+  try {
+    const std::vector<ScoreEntry> entry = boards_[board].Slice(place - 1, 1);
+    if (entry.empty()) return none;
+    std::optional<std::string> replay = database_->ReplayOf(board, entry.front().userId);
+    if (!replay) return none;
+    return std::move(*replay);
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+Result<ScorePosted> Service::PostScore(std::string_view token, int board, std::int64_t score,
+                                       const std::optional<std::string>& replayBase64) {
   if (!ValidBoard(board)) return NoSuchBoard();
   try {
     const Result<std::int64_t> user = Authenticate(token);
@@ -280,7 +311,16 @@ Result<ScorePosted> Service::PostScore(std::string_view token, int board, std::i
     if (!IsValidScore(score)) {
       return MakeError(ErrorCode::InvalidScore, "A score must be a whole number from 0 to 100000.");
     }
+    // The replay is played here, on the caller's thread: the server's bounded worker pool.
+    std::string replay;
+    // A score of 0 claims no run at all (nothing played yet) and needs no replay.
+    if ((options_.settings.replays.required && score > 0) || replayBase64) {
+      Result<std::string> proven = ProvenRun(board, score, replayBase64);
+      if (!proven) return proven.error();
+      replay = std::move(proven.value());
+    }
     const SubmitOutcome out = database_->SubmitScore(board, user.value(), score, Now());
+    if (!replay.empty() && out.best == score) database_->StoreReplay(board, user.value(), score, replay);
     // Told after the commit; another server learns it from the database.
     boards_[board].Apply(ScoreEntry{user.value(), out.best, out.at});
     return ScorePosted{out.best, boards_[board].RankOf(out.best), out.improved};

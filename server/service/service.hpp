@@ -84,6 +84,17 @@ struct ImageStored {
 /// true with its size, or false with a sentence for the client.
 using ImageCheck = std::function<bool(std::string_view jpeg, int maxSide, int& width, int& height, std::string& error)>;
 
+/// What playing a replay through the game's rules gave: the result its run reached and the
+/// difficulty it was played on, or why it reached none.
+struct RunCheck {
+  bool played = false;
+  std::int64_t result = 0;
+  int difficulty = -1;
+  std::string reason;
+};
+/// Plays a replay file, at most `maxFrames` frames. Deterministic; safe to call from many threads.
+using RunChecker = std::function<RunCheck(std::string_view replay, std::uint64_t maxFrames)>;
+
 struct ServiceOptions {
   ServiceSettings settings;
   /// Milliseconds since the epoch; the system clock when empty. Tests pass their own.
@@ -92,6 +103,9 @@ struct ServiceOptions {
   std::function<void(std::string_view)> log;
   /// The image host's check of a picture; without one no picture is taken.
   ImageCheck checkImage;
+  /// The check of a score's replay (the game's rules); without one, while replays are required,
+  /// no score is taken.
+  RunChecker checkRun;
 };
 
 class Service {
@@ -117,7 +131,15 @@ class Service {
   /// The operator's view: the latest records of a class, newest first.
   Result<std::vector<RecordRow>> LatestRecords(const std::string& recordClass, int limit);
 
-  Result<ScorePosted> PostScore(std::string_view token, int board, std::int64_t score);
+  /// A score and the Base64 text of its run's replay. While replays are required (the setting)
+  /// the score is taken only when the replay plays, through the game's rules, to that result on
+  /// the board's difficulty (score_not_reproduced otherwise); the replay of the player's best
+  /// run is kept with the entry.
+  Result<ScorePosted> PostScore(std::string_view token, int board, std::int64_t score,
+                                const std::optional<std::string>& replayBase64 = std::nullopt);
+  /// The replay kept for the entry at `place` (1 the first) of the board as it is listed;
+  /// not_found when there is no such entry or no replay was kept for it.
+  Result<std::string> EntryReplay(int board, std::int64_t place);
   Result<BoardPage> Scores(int board, std::int64_t limit, std::int64_t offset);
   Result<MyPlace> ScoresAroundMe(std::string_view token, int board, std::int64_t around);
 
@@ -150,6 +172,8 @@ class Service {
   void LoadBoards();
   void Sweep(std::int64_t now);
   std::vector<BoardEntry> Entries(int board, const std::vector<ScoreEntry>& slice);
+  /// The replay's bytes when it proves `score` on `board`; the error to answer otherwise.
+  Result<std::string> ProvenRun(int board, std::int64_t score, const std::optional<std::string>& replayBase64);
 
   std::unique_ptr<Database> database_;
   ServiceOptions options_;

@@ -16,6 +16,8 @@
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "platform/web/http.hpp"
+#include "replay/player.hpp"
+#include "replay/script_actions.hpp"
 
 namespace zoki {
 
@@ -235,6 +237,12 @@ bool HeadlessDriver::ScreenCommand(const Line& l) {
 bool HeadlessDriver::Seed(const Line& l) {
   long long v = 0;
   if (l.words.size() != 2 || !ParseInt(l.words[1], v) || v < 0) return Fail(l.number, "usage: seed N (a whole number, 0 or more)", 2);
+  if (loaded_) {
+    replay::Action a;
+    a.kind = replay::ActionKind::Seed;
+    a.seed = static_cast<std::uint64_t>(v);
+    rt_.recorder.ScriptAction(std::move(a));
+  }
   rt_.engine.random.Seed(static_cast<std::uint64_t>(v));
   return true;
 }
@@ -247,6 +255,12 @@ bool HeadlessDriver::Draw(const Line& l) {
     long long v = 0;
     if (!ParseInt(w[i], v) || v < INT32_MIN || v > INT32_MAX) return Fail(l.number, QuoteForLog(w[i]) + " is not a whole number", 2);
     values.push_back(static_cast<std::int32_t>(v));
+  }
+  if (loaded_) {
+    replay::Action a;
+    a.kind = replay::ActionKind::Force;
+    a.values = values;
+    rt_.recorder.ScriptAction(std::move(a));
   }
   rt_.engine.random.Force(values);
   return true;
@@ -313,58 +327,21 @@ bool HeadlessDriver::Key(const Line& l) {
 
 bool HeadlessDriver::Click(const Line& l) {
   if (l.words.size() != 2) return Fail(l.number, "usage: click NAME", 2);
-  Engine& e = rt_.engine;
-  Scene* scene = e.activeScene();
-  GameObject* o = scene->Find(l.words[1]);
+  GameObject* o = rt_.engine.activeScene()->Find(l.words[1]);
   if (!o) return Fail(l.number, "no scene object named " + QuoteForLog(l.words[1]), 2);
-  Vec2 world{o->position().x, o->position().y};
-  if (auto* col = o->GetComponent<Collider2D>()) {
-    const Rect r = col->WorldRect();
-    world = {r.cx, r.cy};
-  } else if (auto* img = o->GetComponent<Image>()) {
-    const Rect r = img->WorldRect();
-    world = {r.cx, r.cy};
-  }
-  if (!scene->mainCamera) return Fail(l.number, "the scene has no camera", 2);
-  const Vec2 screen = scene->mainCamera->WorldToScreen(world, e.screenWidth, e.screenHeight);
-  e.input.QueuePointer(screen, true);
-  e.input.QueuePointer(screen, false);
+  if (!QueueClickOn(rt_.engine, *o)) return Fail(l.number, "the scene has no camera", 2);
   return true;
 }
 
 bool HeadlessDriver::Call(const Line& l) {
   const auto& w = l.words;
   if (w.size() != 2) return Fail(l.number, "usage: call NAME or call OBJECT.NAME", 2);
-  Scene* scene = rt_.engine.activeScene();
-  std::string target = "GameManager";
-  std::string op = w[1];
-  if (const std::size_t dot = w[1].rfind('.'); dot != std::string::npos) {
-    target = w[1].substr(0, dot);
-    op = w[1].substr(dot + 1);
-  }
-  std::function<void()> call;
-  auto tryObject = [&](GameObject* o) {
-    if (!o) return;
-    for (const auto& c : o->components()) {
-      if (!call) call = FindOperation(*c, op);
-    }
-  };
-  if (w[1].find('.') == std::string::npos) {
-    if (GameObject* gm = scene->Find("GameManager"); gm && gm->GetComponent<GameManager>()) {
-      call = FindOperation(*gm->GetComponent<GameManager>(), op);
-    }
-  } else {
-    tryObject(scene->Find(target));
-    if (!call) {
-      for (GameObject* o : scene->objects()) {
-        if (Component* c = o->GetComponentByName(target)) {
-          call = FindOperation(*c, op);
-          if (call) break;
-        }
-      }
-    }
-  }
+  const std::function<void()> call = FindSceneOperation(*rt_.engine.activeScene(), w[1]);
   if (!call) return Fail(l.number, "no operation " + QuoteForLog(w[1]), 2);
+  replay::Action a;
+  a.kind = replay::ActionKind::Call;
+  a.text = w[1];
+  rt_.recorder.ScriptAction(std::move(a));
   call();
   return CheckDraws(l.number);
 }
@@ -426,21 +403,12 @@ bool HeadlessDriver::Type(const Line& l) {
   const std::size_t start = l.text.find(w[2], l.text.find(w[1]) + w[1].size());
   std::string text = l.text.substr(start);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-  // The field takes the focus, as a press on it would, and the text comes in one character
-  // after another, as the player types it.
-  for (GameObject* other : rt_.engine.activeScene()->objects()) {
-    if (auto* f = other->GetComponent<InputField>()) f->focused = f == field;
-  }
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t len = 1;
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xF0u) len = 4;
-    else if (lead >= 0xE0u) len = 3;
-    else if (lead >= 0xC0u) len = 2;
-    field->Type(std::string_view(text).substr(i, len));
-    i += len;
-  }
+  replay::Action a;
+  a.kind = replay::ActionKind::Type;
+  a.object = RefOf(*rt_.engine.activeScene(), *o);
+  a.text = text;
+  rt_.recorder.ScriptAction(std::move(a));
+  TypeInto(*rt_.engine.activeScene(), *field, text);
   return true;
 }
 
@@ -451,8 +419,43 @@ bool HeadlessDriver::Slide(const Line& l) {
   GameObject* o = rt_.engine.activeScene()->Find(w[1]);
   Slider* slider = o ? o->GetComponent<Slider>() : nullptr;
   if (!slider) return Fail(l.number, "no slider on a scene object named " + QuoteForLog(w[1]), 2);
-  slider->SetValue(static_cast<float>(v));  // as a drag would: listeners hear it
+  replay::Action a;
+  a.kind = replay::ActionKind::Slide;
+  a.object = RefOf(*rt_.engine.activeScene(), *o);
+  a.value = static_cast<float>(v);
+  rt_.recorder.ScriptAction(std::move(a));
+  SlideTo(*slider, a.value);  // as a drag would: listeners hear it
   return true;
+}
+
+int HeadlessDriver::PlayReplay(const replay::Replay& replay) {
+  loaded_ = true;
+  UseRecordedScreen(rt_.engine, replay);
+  replay::Player player(rt_.engine, replay, /*keepUrls=*/true);
+  std::string error;
+  if (!player.Begin(error)) {
+    LogError("the replay " + error);
+    rt_.Finish();
+    return 2;
+  }
+  while (player.Step([this](float dt) { rt_.Frame(dt); })) {
+  }
+  // The run's state as the frame of its result left it: the game's alone, since the advert SDK
+  // (its objects in the scene, its list of adverts) is the playing program's, not the run's.
+  Emit("state " + Dump(GameStateJson(rt_.engine)));
+  player.End();
+  rt_.Finish();
+  if (!player.result()) {
+    LogError(player.started() ? "the replay's run reached no result" : "the replay holds no run");
+    return 1;
+  }
+  Emit("result " + std::to_string(*player.result()));
+  if (*player.result() != replay.header.result) {
+    LogError("the replay reached " + std::to_string(*player.result()) + ", not the result it was recorded with (" +
+             std::to_string(replay.header.result) + ")");
+    return 1;
+  }
+  return 0;
 }
 
 bool HeadlessDriver::Print(const Line& l) {

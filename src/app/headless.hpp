@@ -12,6 +12,7 @@
 #include "app/runtime.hpp"
 #include "platform/audio/audio_system.hpp"
 #include "platform/web/open_url.hpp"
+#include "replay/replay_format.hpp"
 
 namespace zoki {
 
@@ -27,6 +28,11 @@ class HeadlessDriver {
   /// Runs one line (1-based number for messages); false stops the script with `status()`.
   bool RunLine(const std::string& line, int number);
   int status() const { return status_; }
+
+  /// Plays a replay (`--headless --replay`): the cue lines as the run made them, then `state`
+  /// and `result N`. Exit status: 0 when it reached the result it was recorded with, 1 when it
+  /// reached another or none, 2 when it could not start.
+  int PlayReplay(const replay::Replay& replay);
 
   /// The same script run in steps, for a host that must go back to its event loop while web
   /// requests are under way (the page, whose requests are answered there): Begin with the whole

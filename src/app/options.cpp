@@ -31,6 +31,7 @@ std::string Usage() {
          "            [--screen WxH] [--quit-after S] [--audio-buffer N]      (the window)\n"
          "       zoki --headless --script FILE [--data-dir DIR] [--seed N] [--audio-out FILE.wav] [--bank FILE]\n"
          "            [--screen WxH] [--step-timing on|off] [--config FILE] [--backend URL]\n"
+         "       zoki [--headless] --replay FILE   (plays a recorded run; docs/replay.md)\n"
          "       zoki --headless --demo      (a few bars of a run, printing the cues)\n"
          "       zoki --headless --autoplay [--runs N] [--seed N] [--difficulty D] [--bpm T] [--data-dir DIR]\n"
          "A script FILE of - reads standard input; docs/headless.md lists the commands.\n";
@@ -107,6 +108,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.help = true;
     } else if (a == "--script") {
       if (!value(o.script)) return std::nullopt;
+    } else if (a == "--replay") {
+      if (!value(o.replay)) return std::nullopt;
+      if (o.replay.empty()) {
+        error = "--replay needs the name of a replay file";
+        return std::nullopt;
+      }
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) return std::nullopt;
       if (o.dataDir.empty()) {
@@ -145,8 +152,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       return std::nullopt;
     }
   }
-  if (o.headless && o.script.empty() && !o.demo && !o.autoplay && !o.help) {
-    error = "--headless needs --script FILE (or --demo, or --autoplay)";
+  if (!o.replay.empty() && (!o.script.empty() || o.demo || o.autoplay)) {
+    error = "--replay plays a recorded run: it takes no --script, --demo or --autoplay";
+    return std::nullopt;
+  }
+  if (o.headless && o.script.empty() && o.replay.empty() && !o.demo && !o.autoplay && !o.help) {
+    error = "--headless needs --script FILE (or --replay FILE, --demo, or --autoplay)";
     return std::nullopt;
   }
   return o;

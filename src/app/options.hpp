@@ -11,6 +11,7 @@ namespace zoki {
 struct Options {
   bool headless = false;
   std::string script;     // --script FILE ("-" = standard input)
+  std::string replay;     // --replay FILE: plays a recorded run (headless: prints it; else in the window)
   std::string dataDir;    // --data-dir DIR; empty = the per-user data folder
   std::optional<std::uint64_t> seed;
   std::string audioOut;   // --audio-out FILE.wav

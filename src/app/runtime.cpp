@@ -14,6 +14,7 @@
 #include "platform/audio/null_device.hpp"
 #include "platform/audio/wav_file_device.hpp"
 #include "platform/storage/durable_file.hpp"
+#include "replay/player.hpp"
 #include "scenes/scenes.hpp"
 #include "platform/backend_sdk/http_transport.hpp"
 #ifndef __EMSCRIPTEN__
@@ -101,7 +102,8 @@ const std::string& ScratchDataDir::Make() {
 }
 
 Runtime::Runtime(const RuntimeConfig& config)
-    : settings(config.settings),
+    : recorder(engine, config.recordReplays ? config.dataDir : std::string{}),
+      settings(config.settings),
       prefs(MakePrefs(config)),
       tasks(MakeTasks(config.threadedTasks)),
       audio(*tasks, mixer),
@@ -123,7 +125,10 @@ Runtime::Runtime(const RuntimeConfig& config)
   services.jpeg = &noJpeg;
   services.backend = backend.get();
   services.leaderboard = &leaderboard;
+  services.ads = &recorder.Adverts(ads);
+  services.runs = &recorder;
   engine.SetServices(services);
+  engine.tap = &recorder;
   if (config.seed) engine.random.Seed(*config.seed);
 
   // One fixed latency between the clock and the sound: room for cues that belong to a step the
@@ -142,13 +147,33 @@ Runtime::Runtime(const RuntimeConfig& config)
   ads.SetPresenter(&adPresenter);
   RegisterScenes(engine, settings);
 
+  // Scores go to the boards with the replay of the best run on their difficulty; a run of the
+  // board's top can be watched.
+  leaderboard.SetReplays(
+      [dir = config.dataDir](int board) {
+        std::string error;
+        return replay::ReadReplayFile(replay::BestReplayPath(dir, board), error).value_or(std::string{});
+      },
+      [this](const std::string& file) { toWatch_ = file; });
+
   // The kept session comes back (checked with the backend in the background), and scores that
   // could not be sent before go now.
   backend->Restore();
   leaderboard.SendWaitingScores();
 }
 
+// A replay being watched: the file, its player, and how far the real clock is ahead of it.
+struct Runtime::WatchedRun {
+  replay::Replay replay;
+  std::unique_ptr<replay::Player> player;
+  double ahead = 0.0;
+  double holdLeft = kHoldSeconds;
+  FrameInput quiet;
+  static constexpr double kHoldSeconds = 3.0;
+};
+
 Runtime::~Runtime() {
+  watching_.reset();
   Finish();
   // The scene's components hold adverts and sounds: they go before the services they use.
   engine.UnloadScene();
@@ -156,7 +181,60 @@ Runtime::~Runtime() {
 
 bool Runtime::LoadScene(std::string_view name) { return engine.LoadSceneNow(name); }
 
+bool Runtime::Watch(const std::string& replayFile) {
+  std::string error;
+  auto watching = std::make_unique<WatchedRun>();
+  std::optional<replay::Replay> replay = replay::OpenReplay(replayFile, error);
+  if (!replay) {
+    LogWarning("this replay cannot be played: " + error);
+    return false;
+  }
+  watching->replay = std::move(*replay);
+  watching_.reset();
+  watching->player = std::make_unique<replay::Player>(engine, watching->replay);
+  if (!watching->player->Begin(error)) {
+    LogWarning("this replay cannot be played: " + error);
+    watching->player.reset();
+    engine.LoadSceneNow(kGameSceneName);
+    return false;
+  }
+  watching_ = std::move(watching);
+  return true;
+}
+
+void Runtime::WatchFrame(float dt) {
+  WatchedRun& w = *watching_;
+  w.ahead += static_cast<double>(dt);
+  // The recorded frames that the real time given covers, a few at most in one turn.
+  for (int n = 0; n < 4; ++n) {
+    const std::optional<float> next = w.player->NextFrameSeconds();
+    if (!next) break;
+    if (w.ahead < static_cast<double>(*next)) return;
+    w.ahead -= static_cast<double>(*next);
+    w.player->Step([this](float recorded) {
+      ads.Tick(engine.time.programTime + static_cast<double>(recorded));
+      engine.RunFrame(recorded);
+      device->RenderUntil(engine.time.programTime);
+    });
+  }
+  if (w.player->NextFrameSeconds()) return;
+  // Over: the last frame stays a moment (drawn again, nothing moving, the player's presses
+  // ignored), then the game comes back.
+  w.holdLeft -= static_cast<double>(dt);
+  if (w.holdLeft > 0.0) {
+    engine.playback = &w.quiet;
+    engine.RunFrame(0.0f);
+    engine.playback = nullptr;
+    return;
+  }
+  w.player->End();
+  watching_.reset();
+  engine.LoadSceneNow(kGameSceneName);
+}
+
 void Runtime::Frame(float dt) {
+  if (!toWatch_.empty()) Watch(std::exchange(toWatch_, {}));
+  if (watching_) return WatchFrame(dt);
   // The advert provider catches up with this frame's clock first; what it hands over to the
   // frame thread comes in with the frame's task replies, before the frame's own steps.
   ads.Tick(engine.time.programTime + static_cast<double>(dt));

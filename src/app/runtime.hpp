@@ -26,6 +26,7 @@
 #include "platform/tasks.hpp"
 #include "platform/web/http.hpp"
 #include "platform/web/open_url.hpp"
+#include "replay/recorder.hpp"
 #include "scenes/game_scene.hpp"
 
 namespace zoki {
@@ -40,6 +41,7 @@ struct RuntimeConfig {
   bool openUrls = false;          // addresses go to the system's browser (window); else nowhere
   GameSettings settings;          // the build's settings, loaded from the settings file
   bool stepTiming = true;         // step cues on their step's own time
+  bool recordReplays = true;      // every run's replay goes to the data folder's replays/
   /// Where the data folder's files live when not in the data folder (the browser's storage):
   /// the storage for the file of that name ("prefs.txt", "session.json", …).
   std::function<std::unique_ptr<TextStorage>(const std::string& name)> storage;
@@ -81,6 +83,12 @@ class Runtime {
   /// Renders the sound up to the clock and closes the output.
   void Finish();
 
+  /// Plays a replay in place of the game from the next frame on, at its recorded frame times
+  /// (the frames given to Frame pace it), holds its last frame a moment, then loads the game
+  /// scene again. False, logged, for a file that is no replay this game can play.
+  bool Watch(const std::string& replayFile);
+  bool Watching() const { return watching_ != nullptr; }
+
   /// The data folder's files: the preference store; the backend's session, this device's id and
   /// the scores waiting to be sent; the embedded default's database.
   static constexpr const char* kPrefsFile = "prefs.txt";
@@ -97,6 +105,9 @@ class Runtime {
   void SetServices(const Services& services) { engine.SetServices(services); }
 
   Engine engine;
+  /// Records every run; its files go to the data folder's replays/ (docs/replay.md). It stands
+  /// between the game and the adverts, so it outlives them.
+  replay::Recorder recorder;
   GameSettings settings;
   PrefStore prefs;
   std::unique_ptr<TaskRunner> tasks;
@@ -119,7 +130,12 @@ class Runtime {
   leaderboard::Leaderboard leaderboard;
 
  private:
+  void WatchFrame(float dt);
+
   bool finished_ = false;
+  struct WatchedRun;
+  std::unique_ptr<WatchedRun> watching_;
+  std::string toWatch_;
   float fittedW_ = -1.0f;  // the screen size the advert views were last fitted to
   float fittedH_ = -1.0f;
   float fittedView_ = -1.0f;

@@ -7,6 +7,7 @@
 
 #include "board/enemy.hpp"
 #include "game/game_manager.hpp"
+#include "platform/ad_sdk/scene_presenter.hpp"
 #include "platform/backend_sdk/backend.hpp"
 #include "platform/storage/pref_store.hpp"
 
@@ -43,7 +44,24 @@ Json Rgba(const Color& c) {
 
 }  // namespace
 
-Json StateJson(const Engine& engine) {
+namespace {
+
+bool ShownByAdverts(const GameObject& o) {
+  const GameObject* root = &o;
+  while (root->parent()) root = root->parent();
+  return root->name() == ads::ScenePresenter::kFullName || root->name() == ads::ScenePresenter::kBannerName;
+}
+
+Json State(const Engine& engine, bool withAdverts);
+
+}  // namespace
+
+Json StateJson(const Engine& engine) { return State(engine, true); }
+Json GameStateJson(const Engine& engine) { return State(engine, false); }
+
+namespace {
+
+Json State(const Engine& engine, bool withAdverts) {
   Json state = Json::object();
   state["time"] = engine.time.time;
   state["frame"] = engine.time.frameCount;
@@ -80,6 +98,7 @@ Json StateJson(const Engine& engine) {
   if (scene) {
     std::unordered_set<std::string_view> named;  // the first object of each name is shown
     for (GameObject* o : scene->objects()) {
+      if (!withAdverts && ShownByAdverts(*o)) continue;
       if (!o->name().empty() && named.insert(o->name()).second) {
         Json j = Json::object();
         j["active"] = o->activeInHierarchy();
@@ -114,6 +133,8 @@ Json StateJson(const Engine& engine) {
   state["walkers"] = std::move(walkers);
   return state;
 }
+
+}  // namespace
 
 void AddAdverts(Json& state, const ads::AdSdk& sdk) {
   Json list = Json::array();

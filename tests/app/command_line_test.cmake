@@ -33,3 +33,31 @@ string(FIND "${err}" "cannot read the settings file ${WORK}/folder: it is a fold
 if(NOT status EQUAL 0 OR at EQUAL -1)
   message(FATAL_ERROR "a folder as the settings file: status ${status}\n${err}")
 endif()
+
+# Replays: a recorded run plays back with status 0 and its result; a file that is missing, no
+# replay or damaged is refused with one line and status 2.
+execute_process(COMMAND ${ZOKI} --headless --script ${CMAKE_CURRENT_LIST_DIR}/../scenarios/board_contact.zs
+                        --data-dir ${WORK}/played --seed 1
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err TIMEOUT 60)
+if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/played/replays/last.zrp)
+  message(FATAL_ERROR "a run left no replay: status ${status}\n${err}")
+endif()
+execute_process(COMMAND ${ZOKI} --headless --replay ${WORK}/played/replays/last.zrp
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+string(FIND "${out}" "\nresult 121\n" at)
+if(NOT status EQUAL 0 OR at EQUAL -1)
+  message(FATAL_ERROR "the replay of a run: status ${status}\n${err}")
+endif()
+file(WRITE ${WORK}/empty.zrp "")
+file(WRITE ${WORK}/damaged.zrp "ZRPL\x01\x00 these bytes were never a replay")
+foreach(case "missing.zrp;there is no such file" "empty.zrp;it is not a zoki replay"
+             "damaged.zrp;it is damaged (its checksum does not match)")
+  list(GET case 0 file)
+  list(GET case 1 why)
+  execute_process(COMMAND ${ZOKI} --headless --replay ${WORK}/${file}
+                  RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 60)
+  expect_refusal("replay ${file}" "zoki: cannot play the replay ${WORK}/${file}: ${why}")
+endforeach()
+execute_process(COMMAND ${ZOKI} --headless --replay ${WORK}/played/replays/last.zrp --script ${WORK}/script.zs
+                RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 60)
+expect_refusal("a replay and a script" "--replay plays a recorded run: it takes no --script")

@@ -210,6 +210,8 @@ TEST_P(ServiceTest, RecordsPerAddressOverAWindow) {
 }
 
 TEST_P(ServiceTest, BoardsRankTheBestScoreOfEachPlayer) {
+  settings_.replays.required = false;  // any scores: proofs by replay are tested with the replays
+  service_ = Open();
   const Session a = SignUp("alpha");
   const Session b = SignUp("bravo");
   const Session c = SignUp("charlie");

@@ -25,10 +25,14 @@ namespace zoki::testing {
 
 class BackendBed {
  public:
-  explicit BackendBed(std::string kind) : kind_(std::move(kind)), http_(tasks) {
+  /// `requireProofs` false: the boards take any score (the proof of a score by its replay is
+  /// tested in tests/replay).
+  explicit BackendBed(std::string kind, bool requireProofs = false)
+      : kind_(std::move(kind)), requireProofs_(requireProofs), http_(tasks) {
     if (kind_ == "http") {
-      server_ = std::make_unique<server::test::ServerProcess>("sqlite:" + dir_.path() + "/server.db",
-                                                              server::test::FastConfig());
+      server_ = std::make_unique<server::test::ServerProcess>(
+          "sqlite:" + dir_.path() + "/server.db",
+          server::test::FastConfig() + (requireProofs_ ? "" : "replay.required = false\n"));
     }
   }
   bool ready() const { return kind_ != "http" || server_->started(); }
@@ -39,7 +43,7 @@ class BackendBed {
 
   std::unique_ptr<backend::Transport> Transport() {
     if (kind_ == "http") return std::make_unique<backend::HttpTransport>(http_, url());
-    return std::make_unique<backend::InProcessTransport>(tasks, dir_.path() + "/backend.db");
+    return std::make_unique<backend::InProcessTransport>(tasks, dir_.path() + "/backend.db", requireProofs_);
   }
   /// A backend on the bed's files, as the game makes one at start-up (call Restore yourself).
   std::unique_ptr<backend::Backend> Make(const std::string& deviceFile = "") {
@@ -68,6 +72,7 @@ class BackendBed {
 
  private:
   std::string kind_;
+  bool requireProofs_ = false;
   server::test::TempDir dir_;
   std::unique_ptr<server::test::ServerProcess> server_;
   http::CurlHttpClient http_;

@@ -21,6 +21,10 @@ class ScenePresenter final : public AdPresenter {
   /// at the top centre at its size, a full-screen advert over the whole screen.
   void FitToScreen();
 
+  // Overlays are found by name in the live scene, so a scene reload simply drops them.
+  static constexpr const char* kFullName = "AdOverlay";
+  static constexpr const char* kBannerName = "AdBanner";
+
  private:
   struct View {
     float halfW, halfH;
@@ -35,9 +39,6 @@ class ScenePresenter final : public AdPresenter {
   int bannerW_ = 0;  // the banner's size and place as the SDK asked, for refitting it
   int bannerH_ = 0;
   bool bannerTop_ = true;
-  // Overlays are found by name in the live scene, so a scene reload simply drops them.
-  static constexpr const char* kFullName = "AdOverlay";
-  static constexpr const char* kBannerName = "AdBanner";
 };
 
 }  // namespace zoki::ads

@@ -1,5 +1,7 @@
 #include "platform/backend_sdk/http_transport.hpp"
 
+#include "platform/web/form.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -145,9 +147,12 @@ void HttpTransport::PostRecord(const Record& record, const std::string& token, R
   Send<Done>(http_, Make("POST", path, token, Dump(fields)), AnyDone, std::move(reply));
 }
 
-void HttpTransport::PostScore(const std::string& token, int board, std::int64_t score, Reply<ScorePosted> reply) {
+void HttpTransport::PostScore(const std::string& token, int board, std::int64_t score, const std::string& proof,
+                              Reply<ScorePosted> reply) {
+  json body = {{"score", score}};
+  if (!proof.empty()) body["replay"] = web::Base64(proof);
   Send<ScorePosted>(
-      http_, Make("POST", "/v1/boards/" + std::to_string(board) + "/scores", token, Dump({{"score", score}})),
+      http_, Make("POST", "/v1/boards/" + std::to_string(board) + "/scores", token, Dump(body)),
       [](const json& j) -> std::optional<ScorePosted> {
         ScorePosted p;
         if (!Whole(j, "best", p.best) || !Whole(j, "rank", p.rank) || !j.contains("improved") ||
@@ -158,6 +163,18 @@ void HttpTransport::PostScore(const std::string& token, int board, std::int64_t 
         return p;
       },
       std::move(reply));
+}
+
+void HttpTransport::EntryReplay(int board, std::int64_t place, Reply<std::string> reply) {
+  http::Request request =
+      Make("GET", "/v1/boards/" + std::to_string(board) + "/scores/" + std::to_string(place) + "/replay", {}, {});
+  request.headers = {{"Accept", "application/octet-stream"}};
+  http_.Send(std::move(request), [reply = std::move(reply)](http::Response r) {
+    if (!reply) return;
+    if (r.ok()) return reply(Answer<std::string>::Of(std::move(r.body)));
+    Answer<json> a = Read(r);
+    reply(Answer<std::string>::Failed(a.ok() ? Unreadable() : std::move(a.error)));
+  });
 }
 
 void HttpTransport::Scores(int board, int limit, int offset, Reply<BoardPage> reply) {

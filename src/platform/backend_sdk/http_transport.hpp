@@ -28,7 +28,9 @@ class HttpTransport final : public Transport {
   void LogOut(const std::string& token, Reply<Done> reply) override;
   void Me(const std::string& token, Reply<User> reply) override;
   void PostRecord(const Record& record, const std::string& token, Reply<Done> reply) override;
-  void PostScore(const std::string& token, int board, std::int64_t score, Reply<ScorePosted> reply) override;
+  void PostScore(const std::string& token, int board, std::int64_t score, const std::string& proof,
+                 Reply<ScorePosted> reply) override;
+  void EntryReplay(int board, std::int64_t place, Reply<std::string> reply) override;
   void Scores(int board, int limit, int offset, Reply<BoardPage> reply) override;
   void AroundMe(const std::string& token, int board, int around, Reply<MyPlace> reply) override;
   /// The HttpClient counts these requests itself.

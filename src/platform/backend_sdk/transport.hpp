@@ -114,7 +114,11 @@ class Transport {
   virtual void Me(const std::string& token, Reply<User> reply) = 0;
   /// Stores a record; `token` (may be empty: no owner) names its owner.
   virtual void PostRecord(const Record& record, const std::string& token, Reply<Done> reply) = 0;
-  virtual void PostScore(const std::string& token, int board, std::int64_t score, Reply<ScorePosted> reply) = 0;
+  /// Sends a score with `proof`: the replay file of the run that reached it (empty: none).
+  virtual void PostScore(const std::string& token, int board, std::int64_t score, const std::string& proof,
+                         Reply<ScorePosted> reply) = 0;
+  /// The replay kept for the entry at `place` (1 the first) of the board as it is listed.
+  virtual void EntryReplay(int board, std::int64_t place, Reply<std::string> reply) = 0;
   virtual void Scores(int board, int limit, int offset, Reply<BoardPage> reply) = 0;
   virtual void AroundMe(const std::string& token, int board, int around, Reply<MyPlace> reply) = 0;
 
@@ -135,7 +139,10 @@ class NullTransport final : public Transport {
   void LogOut(const std::string&, Reply<Done> r) override { Fail(std::move(r)); }
   void Me(const std::string&, Reply<User> r) override { Fail(std::move(r)); }
   void PostRecord(const Record&, const std::string&, Reply<Done> r) override { Fail(std::move(r)); }
-  void PostScore(const std::string&, int, std::int64_t, Reply<ScorePosted> r) override { Fail(std::move(r)); }
+  void PostScore(const std::string&, int, std::int64_t, const std::string&, Reply<ScorePosted> r) override {
+    Fail(std::move(r));
+  }
+  void EntryReplay(int, std::int64_t, Reply<std::string> r) override { Fail(std::move(r)); }
   void Scores(int, int, int, Reply<BoardPage> r) override { Fail(std::move(r)); }
   void AroundMe(const std::string&, int, int, Reply<MyPlace> r) override { Fail(std::move(r)); }
   std::string Identity() const override { return "none"; }

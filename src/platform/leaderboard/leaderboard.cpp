@@ -108,6 +108,18 @@ struct Loader::Flow {
 Loader::Loader(backend::Backend& backend, WaitingScores& waiting, RankingPresenter& presenter, Config config)
     : backend_(backend), waiting_(waiting), presenter_(presenter), config_(config) {
   presenter_.onClosed = [this] { ++generation_; };
+  presenter_.onWatch = [this](std::int64_t place) { Watch(place); };
+}
+
+void Loader::Watch(std::int64_t place) {
+  if (!IsBoard(shownBoard_) || !config_.watch) return;
+  backend_.transport().EntryReplay(shownBoard_, place, [this](backend::Answer<std::string> a) {
+    if (!a.ok()) {
+      LogWarning("leaderboard: the run cannot be watched: " + a.error.message);
+      return;
+    }
+    config_.watch(*a.value);
+  });
 }
 
 void Loader::SendScoreAndShowRanking(double score, int board) {
@@ -125,6 +137,7 @@ void Loader::SendScoreAndShowRanking(double score, int board) {
   flow->generation = ++generation_;
   flow->show = true;
   flow->board = board;
+  shownBoard_ = board;
   Show(*flow, Base(*flow, RankingView::State::Loading));
   Start(flow);
 }
@@ -151,7 +164,8 @@ void Loader::SendNext(const std::shared_ptr<Flow>& flow, int fromBoard) {
     return;
   }
   const std::int64_t score = *waiting_.Of(board);
-  backend_.transport().PostScore(flow->player.token, board, score,
+  const std::string proof = config_.proofOf ? config_.proofOf(board) : std::string{};
+  backend_.transport().PostScore(flow->player.token, board, score, proof,
                                  [this, flow, board, score](backend::Answer<backend::ScorePosted> a) {
                                    if (a.ok()) {
                                      waiting_.Sent(board, score);
@@ -181,8 +195,9 @@ void Loader::Fetch(const std::shared_ptr<Flow>& flow) {
     RankingView view = Base(*flow, RankingView::State::Shown);
     const std::string& me = flow->player.user.username;
     bool inTop = false;
+    std::int64_t place = 0;
     for (const backend::BoardEntry& e : flow->top->entries) {
-      view.top.push_back({e.rank, e.username, e.score, e.username == me});
+      view.top.push_back({e.rank, e.username, e.score, e.username == me, ++place});
       inTop = inTop || e.username == me;
     }
     if (!inTop && flow->place->me) {
@@ -235,6 +250,11 @@ Leaderboard::Leaderboard(backend::Backend& backend, std::unique_ptr<TextStorage>
 Loader& Leaderboard::GetLoader() {
   if (!loader_) loader_ = std::make_unique<Loader>(backend_, waiting_, presenter_, config_);
   return *loader_;
+}
+
+void Leaderboard::SetReplays(std::function<std::string(int)> proofOf, std::function<void(const std::string&)> watch) {
+  config_.proofOf = std::move(proofOf);
+  config_.watch = std::move(watch);
 }
 
 void Leaderboard::SendWaitingScores() {

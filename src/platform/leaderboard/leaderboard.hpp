@@ -37,6 +37,11 @@ struct Config {
   int topCount = 10;
   /// Entries shown above and below the player when the player is not in the top.
   int neighbours = 1;
+  /// What goes with a board's score as its proof: the replay file of the best run on that
+  /// board's difficulty (empty: nothing).
+  std::function<std::string(int board)> proofOf;
+  /// Plays a replay of a board entry that the player asked to watch.
+  std::function<void(const std::string& replay)> watch;
 };
 
 /// What the ranking screen shows.
@@ -47,6 +52,8 @@ struct RankingView {
     std::string name;
     std::int64_t score = 0;
     bool mine = false;
+    /// The entry's place in the board's list (1 the first), by which its replay is fetched.
+    std::int64_t place = 0;
   };
   State state = State::Loading;
   std::string boardName;
@@ -66,6 +73,8 @@ class RankingPresenter {
   virtual bool Showing() const = 0;
   /// Called when the player closes the screen.
   std::function<void()> onClosed;
+  /// Called when the player asks to watch the run of a top row (its place in the list).
+  std::function<void(std::int64_t place)> onWatch;
 };
 
 class NullRankingPresenter final : public RankingPresenter {
@@ -104,6 +113,9 @@ class Loader {
   void SendScoreAndShowRanking(double score, int board);
   /// Sends the scores waiting from earlier, showing nothing.
   void SendWaiting();
+  /// Fetches the replay of the entry at `place` of the board shown last and hands it to the
+  /// configuration's `watch`. Returns at once; a replay that cannot be had is logged.
+  void Watch(std::int64_t place);
 
  private:
   struct Flow;
@@ -120,6 +132,7 @@ class Loader {
   Config config_;
   // The number of the latest press; a flow whose number is older no longer touches the screen.
   std::uint64_t generation_ = 0;
+  int shownBoard_ = -1;
 };
 
 /// The package as the services record holds it.
@@ -131,6 +144,8 @@ class Leaderboard {
   Loader& GetLoader();
   /// Start-up: sends the scores that wait from an earlier run, if any.
   void SendWaitingScores();
+  /// Where the proofs of scores come from, and who plays a replay to watch; before first use.
+  void SetReplays(std::function<std::string(int board)> proofOf, std::function<void(const std::string&)> watch);
 
  private:
   backend::Backend& backend_;

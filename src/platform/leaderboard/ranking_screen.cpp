@@ -20,8 +20,12 @@ constexpr float kRankX = -3.5f;
 constexpr float kRankW = 1.0f;
 constexpr float kNameX = -0.4f;
 constexpr float kNameW = 4.6f;
-constexpr float kScoreX = 3.0f;
+constexpr float kScoreX = 2.5f;
 constexpr float kScoreW = 1.8f;
+// The watch button at the right end of each top row.
+constexpr float kWatchX = 3.9f;
+constexpr float kWatchW = 0.9f;
+constexpr float kWatchFont = 0.26f;
 constexpr float kCloseX = 4.0f;
 constexpr float kCloseY = 4.1f;
 constexpr float kClose = 0.8f;
@@ -104,6 +108,16 @@ GameObject& RankingScreen::Build(Scene& s) {
     Label(Child(s, root, Indexed("RankingName", i), {kNameX, y, 0.0f}), kRowFont, kNameW, Text::Align::Left);
     Label(Child(s, root, Indexed("RankingScore", i), {kScoreX, y, 0.0f}), kRowFont, kScoreW, Text::Align::Right);
   }
+  for (int i = 0; i < 10; ++i) {
+    GameObject& watch = Child(s, root, Indexed("RankingWatch", i), {kWatchX, RowY(i), 0.0f});
+    Plain(watch, kWatchW, kRowStep - 0.08f, Color32(214, 0, 196, 255), true);
+    Label(Child(s, watch, Indexed("RankingWatchLabel", i), {}), kWatchFont, kWatchW, Text::Align::Center).text = "WATCH";
+    Button& b = watch.AddComponent<Button>();
+    b.onClick.push_back([this, i] {
+      if (i < static_cast<int>(places_.size()) && onWatch) onWatch(places_[static_cast<std::size_t>(i)]);
+    });
+    b.boundNames.emplace_back("RankingScreen.Watch");
+  }
   GameObject& close = Child(s, root, "RankingCloseButton", {kCloseX, kCloseY, 0.0f});
   Image& x = close.AddComponent<Image>();
   x.sprite = engine_.sprites.Get("CloseButtonSprite", kClose, kClose);
@@ -132,6 +146,13 @@ void RankingScreen::Show(const RankingView& view) {
     status->SetActive(view.state != RankingView::State::Shown);
   }
 
+  places_.clear();
+  for (const RankingView::Row& row : view.top) places_.push_back(row.place);
+  for (int i = 0; i < 10; ++i) {
+    if (GameObject* watch = ChildNamed(root, Indexed("RankingWatch", i))) {
+      watch->SetActive(i < static_cast<int>(view.top.size()) && view.state == RankingView::State::Shown);
+    }
+  }
   GameObject* mine = ChildNamed(root, "RankingMine");
   if (mine) mine->SetActive(false);
   for (int i = 0; i < kRows; ++i) {

@@ -9,10 +9,14 @@
 //                         row i: 0..9 the top, 10..12 the player and its neighbours when the
 //                         player is not in the top (unused rows are hidden)
 //   RankingMine           the marker behind the player's own row
+//   RankingWatch[i]       plays the run of top row i (0..9), shown beside each top row
 //   RankingCloseButton    closes the screen
 //
 // The objects belong to the live scene: a scene load drops the screen with everything else.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/engine/engine.hpp"
 #include "platform/leaderboard/leaderboard.hpp"
@@ -38,6 +42,8 @@ class RankingScreen final : public RankingPresenter {
   GameObject& Build(Scene& scene);
 
   Engine& engine_;
+  // The places of the top rows shown, for their watch buttons.
+  std::vector<std::int64_t> places_;
 };
 
 }  // namespace zoki::leaderboard

@@ -13,6 +13,7 @@
 //   jpeg    JpegEncoder      SDL2_image's | null
 //   backend backend::Backend on a transport: HTTP to a zoki-server | in-process (embedded) | none
 //   leaderboard  Leaderboard  on the backend, with the ranking screen | without a screen
+//   runs    RunObserver      the replay recorder, a playback | none (may be null)
 //
 // Every pointer is set:
 // NullServices (null_services.hpp) gives a record of null implementations to start from.
@@ -44,6 +45,7 @@ class Backend;
 namespace leaderboard {
 class Leaderboard;
 }
+class RunObserver;
 
 struct Services {
   TaskRunner* tasks = nullptr;
@@ -61,6 +63,8 @@ struct Services {
   /// Accounts and records (the mobile backend SDK).
   backend::Backend* backend = nullptr;
   leaderboard::Leaderboard* leaderboard = nullptr;
+  /// Told of the start and the result of every run; null when nobody listens.
+  RunObserver* runs = nullptr;
 
   /// True when every service is there.
   bool Complete() const {

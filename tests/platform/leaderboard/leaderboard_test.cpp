@@ -55,7 +55,7 @@ void SeedPlayers(testing::BackendBed& bed, backend::Transport& t, int board, con
     const std::string device(40, static_cast<char>('a' + i));
     t.LogInDevice(device, [&t, &done, board, score = scores[i]](backend::Answer<backend::Session> s) {
       ASSERT_TRUE(s.ok()) << s.error.message;
-      t.PostScore(s.value->token, board, score, [&done](backend::Answer<backend::ScorePosted> p) {
+      t.PostScore(s.value->token, board, score, {}, [&done](backend::Answer<backend::ScorePosted> p) {
         EXPECT_TRUE(p.ok()) << p.error.message;
         ++done;
       });

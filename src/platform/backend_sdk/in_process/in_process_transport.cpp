@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "platform/log.hpp"
+#include "platform/web/form.hpp"
+#include "replay/run_checker.hpp"
 #include "service/service.hpp"
 #include "service/sqlite_database.hpp"
 
@@ -19,6 +21,7 @@ namespace s = zoki::server;
 struct InProcessTransport::Shared {
   TaskRunner* tasks = nullptr;
   std::string path;
+  bool requireProofs = true;
   std::mutex mutex;
   std::unique_ptr<s::Service> service;
   std::atomic<int> inFlight{0};
@@ -38,6 +41,8 @@ struct InProcessTransport::Shared {
       // One hash at a time: the game is one player, and each hash takes 64 MiB.
       options.settings.hashThreads = 1;
       options.log = [](std::string_view line) { LogWarning("embedded backend: " + std::string(line)); };
+      options.checkRun = replay::GameRunChecker();
+      options.settings.replays.required = requireProofs;
       service = std::make_unique<s::Service>(std::make_unique<s::SqliteDatabase>(path, 1), std::move(options));
     } catch (const std::exception& e) {
       LogError("embedded backend: cannot open " + path + ": " + e.what());
@@ -72,10 +77,11 @@ std::vector<BoardEntry> EntriesOf(const std::vector<s::BoardEntry>& from) {
 
 }  // namespace
 
-InProcessTransport::InProcessTransport(TaskRunner& tasks, std::string databasePath)
+InProcessTransport::InProcessTransport(TaskRunner& tasks, std::string databasePath, bool requireProofs)
     : tasks_(tasks), shared_(std::make_shared<Shared>()) {
   shared_->tasks = &tasks;
   shared_->path = std::move(databasePath);
+  shared_->requireProofs = requireProofs;
 }
 
 InProcessTransport::~InProcessTransport() = default;
@@ -137,11 +143,20 @@ void InProcessTransport::PostRecord(const Record& record, const std::string& tok
   });
 }
 
-void InProcessTransport::PostScore(const std::string& token, int board, std::int64_t score, Reply<ScorePosted> reply) {
-  Run(std::move(reply), [token, board, score](s::Service& svc) {
-    return Convert<ScorePosted>(svc.PostScore(token, board, score), [](const s::ScorePosted& p) {
+void InProcessTransport::PostScore(const std::string& token, int board, std::int64_t score, const std::string& proof,
+                                   Reply<ScorePosted> reply) {
+  std::optional<std::string> replay;
+  if (!proof.empty()) replay = web::Base64(proof);
+  Run(std::move(reply), [token, board, score, replay = std::move(replay)](s::Service& svc) {
+    return Convert<ScorePosted>(svc.PostScore(token, board, score, replay), [](const s::ScorePosted& p) {
       return ScorePosted{p.best, p.rank, p.improved};
     });
+  });
+}
+
+void InProcessTransport::EntryReplay(int board, std::int64_t place, Reply<std::string> reply) {
+  Run(std::move(reply), [board, place](s::Service& svc) {
+    return Convert<std::string>(svc.EntryReplay(board, place), [](const std::string& bytes) { return bytes; });
   });
 }
 

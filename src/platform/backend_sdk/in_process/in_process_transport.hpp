@@ -22,8 +22,10 @@ namespace zoki::backend {
 
 class InProcessTransport final : public Transport {
  public:
-  /// The service's database will be the SQLite file at `databasePath`.
-  InProcessTransport(TaskRunner& tasks, std::string databasePath);
+  /// The service's database will be the SQLite file at `databasePath`. Its boards take a score
+  /// only with the replay that proves it unless `requireProofs` is false (tests of the boards
+  /// themselves).
+  InProcessTransport(TaskRunner& tasks, std::string databasePath, bool requireProofs = true);
   ~InProcessTransport() override;
   InProcessTransport(const InProcessTransport&) = delete;
   InProcessTransport& operator=(const InProcessTransport&) = delete;
@@ -34,7 +36,9 @@ class InProcessTransport final : public Transport {
   void LogOut(const std::string& token, Reply<Done> reply) override;
   void Me(const std::string& token, Reply<User> reply) override;
   void PostRecord(const Record& record, const std::string& token, Reply<Done> reply) override;
-  void PostScore(const std::string& token, int board, std::int64_t score, Reply<ScorePosted> reply) override;
+  void PostScore(const std::string& token, int board, std::int64_t score, const std::string& proof,
+                 Reply<ScorePosted> reply) override;
+  void EntryReplay(int board, std::int64_t place, Reply<std::string> reply) override;
   void Scores(int board, int limit, int offset, Reply<BoardPage> reply) override;
   void AroundMe(const std::string& token, int board, int around, Reply<MyPlace> reply) override;
   int InFlight() const override;
