@@ -8,5 +8,7 @@ namespace zoki::server {
 
 /// `ms` milliseconds since 1970-01-01T00:00:00Z.
 std::string Rfc3339(std::int64_t ms);
+/// The same text added to `out`.
+void AppendRfc3339(std::string& out, std::int64_t ms);
 
 }  // namespace zoki::server

@@ -1,5 +1,6 @@
 #include "http/http_server.hpp"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -24,34 +25,61 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+// What an idle connection reads at once when its next request begins.
+constexpr std::size_t kFirstRead = 4096;
 
 std::chrono::steady_clock::duration Seconds(double s) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
-// One client connection. Owned jointly by its coroutine and by any watchdog in flight, so that
-// a timer that fires as the connection ends never touches a socket that is gone.
+// One client connection. Owned jointly by its coroutine and by its watchdog, so that a timer
+// that fires as the connection ends never touches a socket that is gone.
+//
+// The watchdog is lazy: a request only moves `deadline`, and the timer, which never waits past
+// the shortest time any phase may take, looks at it when it fires. So the deadline of each
+// phase (idle, arriving, being answered) costs no timer operation of its own.
 struct Connection {
-  explicit Connection(tcp::socket s) : socket(std::move(s)), watchdog(socket.get_executor()) {}
+  Connection(tcp::socket s, Clock::duration shortest)
+      : socket(std::move(s)), watchdog(socket.get_executor()), shortest(shortest) {}
   tcp::socket socket;
   asio::steady_timer watchdog;
+  const Clock::duration shortest;  // no phase's deadline is nearer than this when it is set
+  Clock::time_point deadline = Clock::time_point::max();  // strand only
+  Clock::time_point armedFor = Clock::time_point::max();  // when the watchdog fires (strand only)
+  std::string client;      // the peer's address
   bool idle = false;       // waiting for the first byte of a request (strand only)
   bool timedOut = false;   // the watchdog cancelled the socket (strand only)
 
-  /// Cancels whatever the socket is doing once `deadline` passes.
-  void Arm(Clock::time_point deadline, const std::shared_ptr<Connection>& self) {
+  /// Cancels whatever the socket is doing once `when` passes.
+  void Arm(Clock::time_point when, const std::shared_ptr<Connection>& self) {
     timedOut = false;
-    watchdog.expires_at(deadline);
+    deadline = when;
+    if (when < armedFor) Watch(std::min(when, Clock::now() + shortest), self);
+  }
+  /// No deadline while the request is being handled.
+  void Disarm() { deadline = Clock::time_point::max(); }
+
+ private:
+  void Watch(Clock::time_point when, const std::shared_ptr<Connection>& self) {
+    armedFor = when;
+    watchdog.expires_at(when);
     watchdog.async_wait([weak = std::weak_ptr<Connection>(self)](beast::error_code ec) {
       if (ec) return;
-      if (auto c = weak.lock()) {
-        c->timedOut = true;
-        beast::error_code ignored;
-        c->socket.cancel(ignored);
-      }
+      if (auto c = weak.lock()) c->Fired(c);
     });
   }
-  void Disarm() { watchdog.cancel(); }
+  void Fired(const std::shared_ptr<Connection>& self) {
+    armedFor = Clock::time_point::max();
+    const Clock::time_point now = Clock::now();
+    if (deadline <= now) {
+      timedOut = true;
+      deadline = Clock::time_point::max();
+      beast::error_code ignored;
+      socket.cancel(ignored);
+    } else if (deadline != Clock::time_point::max()) {
+      Watch(std::min(deadline, now + shortest), self);
+    }
+  }
 };
 
 // One of the uploads being received at once, for as long as it lives.
@@ -187,7 +215,9 @@ class Server {
       }
       ++open_;
       socket.set_option(tcp::no_delay(true), ec);
-      auto connection = std::make_shared<Connection>(std::move(socket));
+      auto connection = std::make_shared<Connection>(std::move(socket), ShortestPhase());
+      const tcp::endpoint peer = connection->socket.remote_endpoint(ec);
+      connection->client = ec ? std::string("unknown") : peer.address().to_string();
       std::list<std::weak_ptr<Connection>>::iterator entry;
       {
         std::lock_guard lock(connectionsMutex_);
@@ -221,46 +251,71 @@ class Server {
     socket.close(ec);
   }
 
+  Clock::duration ShortestPhase() const {
+    return Seconds(std::min(run_.http.requestTimeout, run_.http.idleTimeout));
+  }
+
   std::string ClientAddress(const Connection& c, const http::request<http::string_body>& req) const {
-    beast::error_code ec;
-    const tcp::endpoint peer = c.socket.remote_endpoint(ec);
-    std::string address = ec ? std::string("unknown") : peer.address().to_string();
-    if (!run_.http.trustProxy) return address;
+    if (!run_.http.trustProxy) return c.client;
     // Behind our own proxy the last X-Forwarded-For entry is the one that proxy added: the
     // client it saw. Anything before it is what the client claimed.
     const auto xff = req.find("X-Forwarded-For");
-    if (xff == req.end()) return address;
+    if (xff == req.end()) return c.client;
     std::string_view list = xff->value();
     const std::size_t comma = list.rfind(',');
     std::string_view last = comma == std::string_view::npos ? list : list.substr(comma + 1);
     while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
     while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+    beast::error_code ec;
     const asio::ip::address parsed = asio::ip::make_address(std::string(last), ec);
-    return ec ? address : parsed.to_string();
+    return ec ? c.client : parsed.to_string();
   }
 
-  static http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned version, bool keepAlive) {
-    http::response<http::string_body> res{static_cast<http::status>(r.status), version};
-    res.set(http::field::server, "zoki-server");
-    if (!r.body.empty()) res.set(http::field::content_type, r.contentType);
-    res.set(http::field::cache_control, "no-store");
-    for (const auto& [name, value] : r.headers) res.set(name, value);
-    res.body() = r.body;
-    res.keep_alive(keepAlive);
-    res.prepare_payload();
-    return res;
+  // The status line and the headers of an answer, written as text: the body goes out beside it
+  // in the same write.
+  static std::string Head(const HttpResponse& r, unsigned version, bool keepAlive) {
+    std::string head;
+    head.reserve(192);
+    head += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    head += std::to_string(r.status);
+    head += ' ';
+    const std::string_view reason = http::obsolete_reason(static_cast<http::status>(r.status));
+    head += reason;
+    head += "\r\nServer: zoki-server\r\n";
+    if (!r.body.empty()) {
+      head += "Content-Type: ";
+      head += r.contentType;
+      head += "\r\n";
+    }
+    bool cacheControl = false;
+    for (const auto& [name, value] : r.headers) {
+      cacheControl = cacheControl || beast::iequals(name, "Cache-Control");
+      head += name;
+      head += ": ";
+      head += value;
+      head += "\r\n";
+    }
+    if (!cacheControl) head += "Cache-Control: no-store\r\n";
+    if (version == 10 && keepAlive) head += "Connection: keep-alive\r\n";
+    if (version != 10 && !keepAlive) head += "Connection: close\r\n";
+    head += "Content-Length: ";
+    head += std::to_string(r.body.size());
+    head += "\r\n\r\n";
+    return head;
   }
 
-  asio::awaitable<bool> Write(const std::shared_ptr<Connection>& c, http::response<http::string_body>& res) {
+  asio::awaitable<bool> Write(const std::shared_ptr<Connection>& c, const HttpResponse& answer, unsigned version,
+                              bool keepAlive) {
+    const std::string head = Head(answer, version, keepAlive);
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(head), asio::buffer(answer.body)};
     c->Arm(Clock::now() + Seconds(run_.http.requestTimeout), c);
-    auto [ec, n] = co_await http::async_write(c->socket, res, kAwait);
+    auto [ec, n] = co_await asio::async_write(c->socket, buffers, kAwait);
     c->Disarm();
     co_return !ec;
   }
 
   asio::awaitable<void> Answer(const std::shared_ptr<Connection>& c, ErrorCode code, std::string message) {
-    http::response<http::string_body> res = ToBeast(Api::ErrorResponse(code, std::move(message)), 11, false);
-    co_await Write(c, res);
+    co_await Write(c, Api::ErrorResponse(code, std::move(message)), 11, false);
   }
 
   asio::awaitable<HttpResponse> RunOn(asio::thread_pool& pool, const Api::Match& match, const HttpRequest& request) {
@@ -272,15 +327,16 @@ class Server {
     beast::flat_buffer buffer;
     beast::error_code ignored;
     for (;;) {
-      // Idle: wait for the first byte of the next request.
+      // Idle: wait for the first bytes of the next request, reading them as they come.
       if (buffer.size() == 0) {
         c->idle = true;
         if (stopping_) break;
         c->Arm(Clock::now() + Seconds(run_.http.idleTimeout), c);
-        auto [ec] = co_await c->socket.async_wait(tcp::socket::wait_read, kAwait);
+        auto [ec, n] = co_await c->socket.async_read_some(buffer.prepare(kFirstRead), kAwait);
         c->Disarm();
         c->idle = false;
         if (ec || stopping_) break;
+        buffer.commit(n);
       }
       c->idle = false;
       // From the first byte on the whole request must arrive within the request time.
@@ -334,18 +390,22 @@ class Server {
       request.client = ClientAddress(*c, req);
       request.body = std::move(req.body());
 
+      // What can be answered without waiting on the database is answered here, on the network
+      // thread; the rest goes to its lane's workers (or stays here for an embedded database's
+      // reads).
       HttpResponse answer;
       if (!match.route) {
         answer = Api::Unmatched(match);
+      } else if (std::optional<HttpResponse> quick = api_.TryHandle(match, request)) {
+        answer = std::move(*quick);
       } else if (match.route->lane == Lane::Read && run_.readsInline) {
         answer = api_.Handle(match, request);
       } else {
         answer = co_await RunOn(match.route->lane == Lane::Hashing ? hashing_ : quick_, match, request);
       }
       const bool keepAlive = req.keep_alive() && !stopping_;
-      http::response<http::string_body> res = ToBeast(answer, req.version(), keepAlive);
       if (run_.http.logRequests) LogRequest(request, answer.status, started);
-      if (!co_await Write(c, res) || !keepAlive) break;
+      if (!co_await Write(c, answer, req.version(), keepAlive) || !keepAlive) break;
     }
     c->socket.shutdown(tcp::socket::shutdown_send, ignored);
     c->socket.close(ignored);

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
-#include <sstream>
+#include <charconv>
 #include <unordered_set>
 
 #include <libpq-fe.h>
@@ -57,6 +57,24 @@ std::string PrimaryMessage(const PGresult* r, PGconn* c) {
   return m;
 }
 
+// "board user score at name": the name is the rest of the line (an older server sent none).
+bool ParseAnnouncement(std::string_view text, int& board, ScoreEntry& e, std::string_view& name) {
+  std::int64_t numbers[4];
+  for (std::int64_t& n : numbers) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end == text.data()) return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  }
+  if (!text.empty() && text.front() != ' ') return false;
+  if (!text.empty()) text.remove_prefix(1);
+  if (numbers[0] < 0 || numbers[0] > 1000) return false;
+  board = static_cast<int>(numbers[0]);
+  e = ScoreEntry{numbers[1], numbers[2], numbers[3]};
+  name = text;
+  return true;
+}
+
 class Rows {
  public:
   explicit Rows(PGresult* r) : r_(r) {}
@@ -68,6 +86,9 @@ class Rows {
   bool Null(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
   std::string Text(int row, int col) const {
     return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
+  }
+  std::string_view View(int row, int col) const {
+    return std::string_view(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
   }
   std::int64_t Int(int row, int col) const { return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
   std::int64_t Affected() const { return std::strtoll(PQcmdTuples(r_), nullptr, 10); }
@@ -321,9 +342,12 @@ void PostgresDatabase::InsertSession(const std::string& tokenHash, std::int64_t 
 
 std::optional<SessionRow> PostgresDatabase::Session(const std::string& tokenHash) {
   Lease c(*this);
-  const Rows r = c->Run("SELECT user_id, last_used_at FROM sessions WHERE token_hash = $1", {P(tokenHash)});
+  const Rows r = c->Run(
+      "SELECT s.user_id, s.last_used_at, u.username FROM sessions s JOIN users u ON u.id = s.user_id "
+      "WHERE s.token_hash = $1",
+      {P(tokenHash)});
   if (r.Count() == 0) return std::nullopt;
-  return SessionRow{r.Int(0, 0), r.Int(0, 1)};
+  return SessionRow{r.Int(0, 0), r.Int(0, 1), r.Text(0, 2)};
 }
 
 void PostgresDatabase::TouchSession(const std::string& tokenHash, std::int64_t now) {
@@ -425,7 +449,8 @@ SubmitOutcome PostgresDatabase::SubmitScore(int board, std::int64_t userId, std:
       " ON CONFLICT (board, user_id) DO UPDATE SET score = EXCLUDED.score, at = EXCLUDED.at"
       " WHERE scores.score < EXCLUDED.score"
       " RETURNING board, user_id, score, at) "
-      "SELECT score, at, pg_notify('zoki_scores', board || ' ' || user_id || ' ' || score || ' ' || at) FROM up",
+      "SELECT score, at, pg_notify('zoki_scores', board || ' ' || user_id || ' ' || score || ' ' || at || ' ' ||"
+      " (SELECT username FROM users WHERE id = up.user_id)) FROM up",
       {P(std::int64_t{board}), P(userId), P(score), P(now)});
   if (up.Count() == 1) return SubmitOutcome{true, up.Int(0, 0), up.Int(0, 1)};
   const Rows r = c->Run("SELECT score, at FROM scores WHERE board = $1 AND user_id = $2", {P(std::int64_t{board}), P(userId)});
@@ -433,42 +458,21 @@ SubmitOutcome PostgresDatabase::SubmitScore(int board, std::int64_t userId, std:
   return SubmitOutcome{false, r.Int(0, 0), r.Int(0, 1)};
 }
 
-void PostgresDatabase::ForEachScore(int board, const std::function<void(const ScoreEntry&)>& visit) {
+void PostgresDatabase::ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view)>& visit) {
   // In pages along the primary key, so a board of millions never sits in one result.
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
   for (;;) {
     Lease c(*this);
     const Rows r = c->Run(
-        "SELECT user_id, score, at FROM scores WHERE board = $1 AND user_id > $2 ORDER BY user_id LIMIT 20000",
+        "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id "
+        "WHERE s.board = $1 AND s.user_id > $2 ORDER BY s.user_id LIMIT 20000",
         {P(std::int64_t{board}), P(after)});
     for (int i = 0; i < r.Count(); ++i) {
-      visit(ScoreEntry{r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)});
+      visit(ScoreEntry{r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)}, r.View(i, 3));
       after = r.Int(i, 0);
     }
     if (r.Count() < 20000) return;
   }
-}
-
-std::vector<BoardRow> PostgresDatabase::ScoresFrom(int board, const ScoreEntry& first, int limit) {
-  Lease c(*this);
-  std::vector<BoardRow> rows;
-  auto read = [&](const Rows& r) {
-    for (int i = 0; i < r.Count(); ++i) {
-      rows.push_back(BoardRow{ScoreEntry{r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)}, r.Text(i, 3)});
-    }
-  };
-  // The rest of the first entry's score, then the lower scores: two range scans of scores_rank.
-  read(c->Run(
-      "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id "
-      "WHERE s.board = $1 AND s.score = $2 AND (s.at, s.user_id) >= ($3, $4) ORDER BY s.at, s.user_id LIMIT $5",
-      {P(std::int64_t{board}), P(first.score), P(first.at), P(first.userId), P(std::int64_t{limit})}));
-  if (static_cast<int>(rows.size()) < limit) {
-    read(c->Run(
-        "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id "
-        "WHERE s.board = $1 AND s.score < $2 ORDER BY s.score DESC, s.at, s.user_id LIMIT $3",
-        {P(std::int64_t{board}), P(first.score), P(std::int64_t{limit - static_cast<int>(rows.size())})}));
-  }
-  return rows;
 }
 
 std::vector<std::pair<std::int64_t, std::string>> PostgresDatabase::Usernames(const std::vector<std::int64_t>& ids) {
@@ -492,8 +496,7 @@ bool PostgresDatabase::Ping() {
   }
 }
 
-void PostgresDatabase::FollowScores(std::function<void(int, const ScoreEntry&)> onScore,
-                                    std::function<void()> onResync) {
+void PostgresDatabase::FollowScores(ScoreHeard onScore, std::function<void()> onResync) {
   onScore_ = std::move(onScore);
   onResync_ = std::move(onResync);
   // Listening before the caller loads the boards: nothing committed in between is missed.
@@ -552,10 +555,10 @@ void PostgresDatabase::Follow() {
     if (!PQconsumeInput(listener_->pg)) continue;  // the connection is gone: Healthy() says so next time
     while (PGnotify* n = PQnotifies(listener_->pg)) {
       if (std::string(n->relname) == kChannel) {
-        std::istringstream in(n->extra);
         int board = -1;
         ScoreEntry e;
-        if (in >> board >> e.userId >> e.score >> e.at && onScore_) onScore_(board, e);
+        std::string_view name;
+        if (ParseAnnouncement(n->extra, board, e, name) && onScore_) onScore_(board, e, name);
       }
       PQfreemem(n);
     }

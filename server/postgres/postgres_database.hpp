@@ -52,11 +52,11 @@ class PostgresDatabase final : public Database {
   bool InsertImage(const ImageRow& image) override;
   std::optional<ImageRow> ImageById(const std::string& id) override;
   SubmitOutcome SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) override;
-  void ForEachScore(int board, const std::function<void(const ScoreEntry&)>& visit) override;
-  std::vector<BoardRow> ScoresFrom(int board, const ScoreEntry& first, int limit) override;
+  void ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view)>& visit) override;
   std::vector<std::pair<std::int64_t, std::string>> Usernames(const std::vector<std::int64_t>& ids) override;
   bool Ping() override;
-  void FollowScores(std::function<void(int, const ScoreEntry&)> onScore, std::function<void()> onResync) override;
+  bool QuickReads() const override { return false; }
+  void FollowScores(ScoreHeard onScore, std::function<void()> onResync) override;
   void StopFollowing() override;
 
   struct Connection;
@@ -73,7 +73,7 @@ class PostgresDatabase final : public Database {
   std::condition_variable poolFree_;
 
   std::unique_ptr<Connection> listener_;
-  std::function<void(int, const ScoreEntry&)> onScore_;
+  ScoreHeard onScore_;
   std::function<void()> onResync_;
   std::thread follower_;
   int wake_[2] = {-1, -1};

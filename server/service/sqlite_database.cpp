@@ -95,6 +95,11 @@ class Query {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
   }
+  /// Valid until the next step.
+  std::string_view TextView(int col) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view();
+  }
   std::string Bytes(int col) const {
     const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
@@ -280,10 +285,12 @@ void SqliteDatabase::InsertSession(const std::string& tokenHash, std::int64_t us
 
 std::optional<SessionRow> SqliteDatabase::Session(const std::string& tokenHash) {
   Reader r(*this);
-  Query q(*r, "SELECT user_id, last_used_at FROM sessions WHERE token_hash = ?");
+  Query q(*r,
+          "SELECT s.user_id, s.last_used_at, u.username FROM sessions s JOIN users u ON u.id = s.user_id "
+          "WHERE s.token_hash = ?");
   q.Bind(tokenHash);
   if (!q.Step()) return std::nullopt;
-  return SessionRow{q.Int(0), q.Int(1)};
+  return SessionRow{q.Int(0), q.Int(1), q.Text(2)};
 }
 
 void SqliteDatabase::TouchSession(const std::string& tokenHash, std::int64_t now) {
@@ -410,35 +417,11 @@ SubmitOutcome SqliteDatabase::SubmitScore(int board, std::int64_t userId, std::i
   return SubmitOutcome{false, q.Int(0), q.Int(1)};
 }
 
-void SqliteDatabase::ForEachScore(int board, const std::function<void(const ScoreEntry&)>& visit) {
+void SqliteDatabase::ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view)>& visit) {
   Reader r(*this);
-  Query q(*r, "SELECT user_id, score, at FROM scores WHERE board = ?");
+  Query q(*r, "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id WHERE s.board = ?");
   q.Bind(std::int64_t{board});
-  while (q.Step()) visit(ScoreEntry{q.Int(0), q.Int(1), q.Int(2)});
-}
-
-std::vector<BoardRow> SqliteDatabase::ScoresFrom(int board, const ScoreEntry& first, int limit) {
-  Reader r(*this);
-  std::vector<BoardRow> rows;
-  auto read = [&](Query& q) {
-    while (q.Step()) rows.push_back(BoardRow{ScoreEntry{q.Int(0), q.Int(1), q.Int(2)}, q.Text(3)});
-  };
-  {
-    // The rest of the first entry's score, then the lower scores: two range scans of scores_rank.
-    Query q(*r,
-            "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id "
-            "WHERE s.board = ? AND s.score = ? AND (s.at, s.user_id) >= (?, ?) ORDER BY s.at, s.user_id LIMIT ?");
-    q.Bind(std::int64_t{board}).Bind(first.score).Bind(first.at).Bind(first.userId).Bind(std::int64_t{limit});
-    read(q);
-  }
-  if (static_cast<int>(rows.size()) < limit) {
-    Query q(*r,
-            "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id "
-            "WHERE s.board = ? AND s.score < ? ORDER BY s.score DESC, s.at, s.user_id LIMIT ?");
-    q.Bind(std::int64_t{board}).Bind(first.score).Bind(std::int64_t{limit - static_cast<int>(rows.size())});
-    read(q);
-  }
-  return rows;
+  while (q.Step()) visit(ScoreEntry{q.Int(0), q.Int(1), q.Int(2)}, q.TextView(3));
 }
 
 std::vector<std::pair<std::int64_t, std::string>> SqliteDatabase::Usernames(const std::vector<std::int64_t>& ids) {

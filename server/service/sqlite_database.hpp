@@ -47,10 +47,10 @@ class SqliteDatabase final : public Database {
   bool InsertImage(const ImageRow& image) override;
   std::optional<ImageRow> ImageById(const std::string& id) override;
   SubmitOutcome SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) override;
-  void ForEachScore(int board, const std::function<void(const ScoreEntry&)>& visit) override;
-  std::vector<BoardRow> ScoresFrom(int board, const ScoreEntry& first, int limit) override;
+  void ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view)>& visit) override;
   std::vector<std::pair<std::int64_t, std::string>> Usernames(const std::vector<std::int64_t>& ids) override;
   bool Ping() override;
+  bool QuickReads() const override { return true; }
 
   struct Connection;
 
