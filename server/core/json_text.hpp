@@ -11,11 +11,11 @@ namespace zoki::server {
 
 class JsonText {
  public:
-  JsonText() { text_.reserve(256); }
+  JsonText() { text_.resize(512); }
   /// `{` or `[`, and the matching close.
   JsonText& Open(char bracket);
   JsonText& Close(char bracket);
-  /// The key of the next value within an object.
+  /// The key of the next value within an object: plain ASCII that needs no escape.
   JsonText& Key(std::string_view key);
   JsonText& String(std::string_view value);
   JsonText& Int(std::int64_t value);
@@ -23,11 +23,20 @@ class JsonText {
   JsonText& Null();
   /// A time as RFC 3339 text.
   JsonText& Time(std::int64_t ms);
-  std::string Take() { return std::move(text_); }
+  std::string Take() {
+    text_.resize(used_);
+    used_ = 0;
+    return std::move(text_);
+  }
 
  private:
-  void Comma();
-  std::string text_;
+  /// Room for `most` more characters, after the comma the next value needs; returns where to
+  /// write. Done() says where the writing ended.
+  char* Room(std::size_t most);
+  void Done(char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+
+  std::string text_;  // sized ahead; the first used_ characters are the text
+  std::size_t used_ = 0;
   bool first_ = true;  // nothing yet at this level
 };
 

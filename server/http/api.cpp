@@ -345,6 +345,18 @@ Api::Api(Service& service, const HttpSettings& settings)
          return Json(200, json{{"ok", true}, {"db", api.service().DatabaseKind()}});
        }},
   };
+  for (const Route& route : routes_) {
+    std::vector<std::string_view> parts;
+    std::string_view pattern = route.pattern;
+    pattern.remove_prefix(1);
+    for (;;) {
+      const std::size_t slash = pattern.find('/');
+      parts.push_back(pattern.substr(0, slash));
+      if (slash == std::string_view::npos) break;
+      pattern.remove_prefix(slash + 1);
+    }
+    patterns_.push_back(std::move(parts));
+  }
 }
 
 Api::Match Api::Find(std::string_view method, std::string_view target) const {
@@ -352,27 +364,17 @@ Api::Match Api::Find(std::string_view method, std::string_view target) const {
   std::optional<Target> parsed = ParseTarget(target);
   if (!parsed) return m;
   m.target = std::move(*parsed);
-  for (const Route& route : routes_) {
-    // Split the pattern and compare segment by segment; {} takes any one segment.
-    Params params;
-    std::string_view pattern = route.pattern;
-    pattern.remove_prefix(1);
-    std::size_t i = 0;
+  const auto& segments = m.target.segments;
+  for (std::size_t r = 0; r < routes_.size(); ++r) {
+    // Segment by segment; {} takes any one segment.
+    const std::vector<std::string_view>& parts = patterns_[r];
+    if (parts.size() != segments.size()) continue;
     bool fits = true;
-    while (fits) {
-      const std::size_t slash = pattern.find('/');
-      const std::string_view part = pattern.substr(0, slash);
-      if (i >= m.target.segments.size()) {
-        fits = false;
-        break;
-      }
-      const std::optional<std::string>& seg = m.target.segments[i++];
-      if (part == "{}") params.push_back(seg);
-      else if (!seg || *seg != part) fits = false;
-      if (slash == std::string_view::npos) break;
-      pattern.remove_prefix(slash + 1);
+    for (std::size_t i = 0; i < parts.size() && fits; ++i) {
+      fits = parts[i] == "{}" || (segments[i] && *segments[i] == parts[i]);
     }
-    if (!fits || i != m.target.segments.size()) continue;
+    if (!fits) continue;
+    const Route& route = routes_[r];
     if (method != route.method) {
       if (!m.allow.empty()) m.allow += ", ";
       m.allow += route.method;
@@ -380,7 +382,9 @@ Api::Match Api::Find(std::string_view method, std::string_view target) const {
       continue;
     }
     m.route = &route;
-    m.params = std::move(params);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i] == "{}") m.params.push_back(segments[i]);
+    }
     return m;
   }
   return m;

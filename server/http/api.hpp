@@ -102,6 +102,8 @@ class Api {
  private:
   Service& service_;
   std::vector<Route> routes_;
+  std::vector<std::vector<std::string_view>> patterns_;  // each route's pattern, split at '/'
+
   std::size_t defaultBody_ = 0;
   std::string imageBase_;
 };

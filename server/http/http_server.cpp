@@ -146,9 +146,10 @@ class Server {
  private:
   int Threads() const {
     if (run_.http.threads > 0) return run_.http.threads;
-    // Two a core: a thread that waits (on the database's writer, on a page) leaves the core to
-    // the other.
-    return std::clamp(2 * UsableCores(), 2, 8);
+    // One a core: nothing on these threads waits (what would wait on the database goes to the
+    // workers), and more threads than cores only take turns, which a request feels as a
+    // scheduler's time slice of delay.
+    return std::clamp(UsableCores(), 1, 8);
   }
 
   void Log(const std::string& line) const {

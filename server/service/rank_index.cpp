@@ -9,14 +9,18 @@ namespace zoki::server {
 bool BoardIndex::Apply(const ScoreEntry& entry, std::string_view username) {
   const Key key{-entry.score, entry.at, entry.userId};
   std::unique_lock lock(mutex_);
-  auto [it, inserted] = byUser_.try_emplace(entry.userId, Held{key, std::string(username)});
-  if (!inserted) {
-    if (it->second.username.empty() && !username.empty()) it->second.username = username;
-    if (-it->second.key.negScore >= entry.score) return false;
-    tree_.erase(it->second.key);
-    it->second.key = key;
+  auto [it, inserted] = byUser_.try_emplace(entry.userId, key);
+  if (inserted) {
+    tree_.insert({key, std::string(username)});
+    return true;
   }
-  tree_.insert(key);
+  const auto node = tree_.find(it->second);
+  if (node->second.empty() && !username.empty()) node->second = username;
+  if (-it->second.negScore >= entry.score) return false;
+  std::string name = std::move(node->second);
+  tree_.erase(node);
+  it->second = key;
+  tree_.insert({key, std::move(name)});
   return true;
 }
 
@@ -24,7 +28,7 @@ std::optional<ScoreEntry> BoardIndex::Find(std::int64_t userId) const {
   std::shared_lock lock(mutex_);
   const auto it = byUser_.find(userId);
   if (it == byUser_.end()) return std::nullopt;
-  return ScoreEntry{userId, -it->second.key.negScore, it->second.key.at};
+  return ScoreEntry{userId, -it->second.negScore, it->second.at};
 }
 
 std::int64_t BoardIndex::RankOfLocked(std::int64_t score) const {
@@ -41,7 +45,7 @@ std::int64_t BoardIndex::Position(std::int64_t userId) const {
   std::shared_lock lock(mutex_);
   const auto it = byUser_.find(userId);
   if (it == byUser_.end()) return -1;
-  return static_cast<std::int64_t>(tree_.order_of_key(it->second.key));
+  return static_cast<std::int64_t>(tree_.order_of_key(it->second));
 }
 
 std::vector<ScoreEntry> BoardIndex::Slice(std::int64_t position, std::int64_t count) const {
@@ -50,7 +54,7 @@ std::vector<ScoreEntry> BoardIndex::Slice(std::int64_t position, std::int64_t co
   if (position < 0 || count <= 0 || position >= static_cast<std::int64_t>(tree_.size())) return out;
   auto it = tree_.find_by_order(static_cast<std::size_t>(position));
   for (; it != tree_.end() && static_cast<std::int64_t>(out.size()) < count; ++it) {
-    out.push_back(ScoreEntry{it->userId, -it->negScore, it->at});
+    out.push_back(ScoreEntry{it->first.userId, -it->first.negScore, it->first.at});
   }
   return out;
 }
@@ -64,12 +68,11 @@ std::vector<ListedEntry> BoardIndex::PageLocked(std::int64_t position, std::int6
   // place + 1, an equal one shares the rank before it.
   std::int64_t rank = 0;
   for (std::int64_t at = position; it != tree_.end() && static_cast<std::int64_t>(out.size()) < count; ++it, ++at) {
-    const std::int64_t score = -it->negScore;
+    const Key& key = it->first;
+    const std::int64_t score = -key.negScore;
     if (out.empty()) rank = RankOfLocked(score);
     else if (score != out.back().entry.score) rank = at + 1;
-    const auto held = byUser_.find(it->userId);
-    out.push_back(ListedEntry{rank, ScoreEntry{it->userId, score, it->at},
-                              held == byUser_.end() ? std::string() : held->second.username});
+    out.push_back(ListedEntry{rank, ScoreEntry{key.userId, score, key.at}, it->second});
   }
   return out;
 }
@@ -83,7 +86,7 @@ std::optional<PlaceAround> BoardIndex::Around(std::int64_t userId, std::int64_t 
   std::shared_lock lock(mutex_);
   const auto it = byUser_.find(userId);
   if (it == byUser_.end()) return std::nullopt;
-  const Key& key = it->second.key;
+  const Key& key = it->second;
   const auto position = static_cast<std::int64_t>(tree_.order_of_key(key));
   PlaceAround place;
   place.mine = ScoreEntry{userId, -key.negScore, key.at};

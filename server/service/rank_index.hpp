@@ -71,11 +71,8 @@ class BoardIndex {
       return userId < o.userId;
     }
   };
-  struct Held {
-    Key key;
-    std::string username;
-  };
-  using Tree = __gnu_pbds::tree<Key, __gnu_pbds::null_type, std::less<Key>, __gnu_pbds::rb_tree_tag,
+  // The name lives in the tree's node, so that listing a page reads no other table.
+  using Tree = __gnu_pbds::tree<Key, std::string, std::less<Key>, __gnu_pbds::rb_tree_tag,
                                 __gnu_pbds::tree_order_statistics_node_update>;
 
   std::int64_t RankOfLocked(std::int64_t score) const;
@@ -83,7 +80,7 @@ class BoardIndex {
 
   mutable std::shared_mutex mutex_;
   Tree tree_;
-  std::unordered_map<std::int64_t, Held> byUser_;
+  std::unordered_map<std::int64_t, Key> byUser_;
 };
 
 }  // namespace zoki::server
