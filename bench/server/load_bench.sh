@@ -39,6 +39,30 @@ request = function()
                     '{"score":' .. math.random(0, 100000) .. '}')
 end
 LUA
+# Every post a new best, on a board of its own (Hard): each wrk thread takes its own half of the
+# players and goes round them, one point higher each round, so that no post can arrive after a
+# higher one of the same player (fewer posts are under way at once than a thread has players).
+cat >"$work/improving.lua" <<'LUA'
+local threads = 0
+function setup(thread)
+  thread:set("id", threads)
+  threads = threads + 1
+end
+local mine, k = {}, 0
+function init()
+  local all = {}
+  for line in io.lines(os.getenv("ZOKI_TOKENS")) do all[#all + 1] = line end
+  for i = 1 + id, #all, 2 do mine[#mine + 1] = all[i] end
+end
+request = function()
+  local token = mine[k % #mine + 1]
+  local score = math.floor(k / #mine) + 1
+  k = k + 1
+  return wrk.format("POST", "/v1/boards/2/scores",
+                    {["Authorization"] = "Bearer " .. token, ["Content-Type"] = "application/json"},
+                    '{"score":' .. score .. '}')
+end
+LUA
 cat >"$work/reads.lua" <<'LUA'
 local players = tonumber(os.getenv("ZOKI_PLAYERS"))
 request = function()
@@ -62,7 +86,21 @@ figures() {
     END { printf "%8.0f/s  p50 %7.2f ms  p99 %7.2f ms%s\n", rps, p50, p99, bad ? "  (" bad " not 2xx)" : "" }'
 }
 
+# Waits until the server has finished what the last run left queued (log-ins still hashing when
+# wrk stops), so that a run measures only its own requests: until its CPU time stops growing for
+# a fifth of a second, for at most 10 s.
+settle() {
+  local before after
+  for _ in $(seq 1 50); do
+    before="$(awk '{ print $14 + $15 }' "/proc/$server_pid/stat")"
+    sleep 0.2
+    after="$(awk '{ print $14 + $15 }' "/proc/$server_pid/stat")"
+    [ "$before" = "$after" ] && return 0
+  done
+}
+
 load() {  # connections script
+  settle
   ZOKI_TOKENS="$work/tokens" ZOKI_PLAYERS="$players" taskset -c "$load_cpus" \
     wrk -t2 -c"$1" -d"${seconds}s" --latency -s "$work/$2" "http://127.0.0.1:$port" | figures
 }
@@ -110,6 +148,7 @@ CONF
   echo "$kind, $players players on the board, server on cpu $server_cpus, wrk on cpu $load_cpus, ${seconds} s a run:"
   echo "  log-ins (8 connections)         $(load 8 login.lua)"
   echo "  score submissions (64)          $(load 64 scores.lua)"
+  echo "  score submissions, new bests (64) $(load 64 improving.lua)"
   echo "  board reads, random page (64)   $(load 64 reads.lua)"
   echo "  around me, ±5 (64)              $(load 64 around.lua)"
   # Anonymous memory is the server's own (the rank index among it); file pages are the SQLite

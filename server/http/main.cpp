@@ -2,6 +2,7 @@
 //
 //   zoki-server [--listen HOST:PORT] [--db URL] [--config FILE] [--trust-proxy]
 //   zoki-server records CLASS [--db URL] [--limit N] [--config FILE]
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
       height = size.height;
       return true;
     };
-    service = std::make_unique<Service>(OpenDatabase(settings.db, settings.dbConnections, LogLine), options);
+    service = std::make_unique<Service>(OpenDatabase(settings.db, settings.dbConnections, LogLine, true), options);
   } catch (const std::exception& e) {
     LogLine(std::string("cannot start: ") + e.what());
     return 1;
@@ -118,7 +119,10 @@ int main(int argc, char** argv) {
   Api api(*service, settings.http);
   ServerRun run;
   run.http = settings.http;
-  run.quickThreads = settings.dbConnections;
+  // Four workers a connection: most of a worker's time goes to waiting (for a connection, an
+  // answer, the group commit its score is in), and every request waiting in a commit makes that
+  // commit do more at once.
+  run.quickThreads = std::min(4 * settings.dbConnections, 256);
   run.hashThreads = settings.service.hashThreads > 0 ? settings.service.hashThreads : UsableCores();
   run.readsInline = std::string_view(service->DatabaseKind()) == "sqlite";
   run.log = LogLine;

@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <initializer_list>
 #include <charconv>
 #include <unordered_set>
@@ -440,22 +442,97 @@ std::optional<ImageRow> PostgresDatabase::ImageById(const std::string& id) {
 }
 
 SubmitOutcome PostgresDatabase::SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) {
+  ScoreWrite write{board, userId, score, now, {}, nullptr};
+  scoreWrites_.Run(write, [this](const std::vector<ScoreWrite*>& batch) { CommitScores(batch); });
+  if (write.error) std::rethrow_exception(write.error);
+  return write.out;
+}
+
+void PostgresDatabase::CommitScores(const std::vector<ScoreWrite*>& batch) {
+  try {
+    CommitScoresTogether(batch);
+  } catch (const DatabaseError&) {
+    if (batch.size() == 1) throw;
+    // One by one, so that a write that fails fails alone.
+    for (ScoreWrite* w : batch) {
+      try {
+        CommitScoresTogether({w});
+      } catch (const DatabaseError&) {
+        w->error = std::current_exception();
+      }
+    }
+  }
+}
+
+void PostgresDatabase::CommitScoresTogether(const std::vector<ScoreWrite*>& batch) {
+  // One row per player and board: the highest score, the earliest time of it. Sorted, so that
+  // batches of several servers lock the rows they share in the same order.
+  std::vector<const ScoreWrite*> rows(batch.begin(), batch.end());
+  std::sort(rows.begin(), rows.end(), [](const ScoreWrite* a, const ScoreWrite* b) {
+    if (a->board != b->board) return a->board < b->board;
+    if (a->userId != b->userId) return a->userId < b->userId;
+    if (a->score != b->score) return a->score > b->score;
+    return a->now < b->now;
+  });
+  rows.erase(std::unique(rows.begin(), rows.end(),
+                         [](const ScoreWrite* a, const ScoreWrite* b) { return a->board == b->board && a->userId == b->userId; }),
+             rows.end());
+  std::string boards = "{", users = "{", scores = "{", times = "{";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const char* comma = i ? "," : "";
+    boards += comma + std::to_string(rows[i]->board);
+    users += comma + std::to_string(rows[i]->userId);
+    scores += comma + std::to_string(rows[i]->score);
+    times += comma + std::to_string(rows[i]->now);
+  }
+  boards += "}";
+  users += "}";
+  scores += "}";
+  times += "}";
   Lease c(*this);
-  // The upsert and the announcement are one statement, so one transaction: the other servers
-  // hear of the score exactly when it is committed.
-  const Rows up = c->Run(
-      "WITH up AS ("
-      " INSERT INTO scores (board, user_id, score, at) VALUES ($1, $2, $3, $4)"
+  // The upserts and their announcements are one statement, so one transaction: the other
+  // servers hear of the scores exactly when they are committed. A row that was not improved
+  // answers with the best the statement found.
+  const Rows r = c->Run(
+      "WITH input AS ("
+      " SELECT * FROM unnest($1::int[], $2::bigint[], $3::int[], $4::bigint[]) AS t(board, user_id, score, at)),"
+      " up AS ("
+      " INSERT INTO scores (board, user_id, score, at) SELECT board, user_id, score, at FROM input ORDER BY board, user_id"
       " ON CONFLICT (board, user_id) DO UPDATE SET score = EXCLUDED.score, at = EXCLUDED.at"
       " WHERE scores.score < EXCLUDED.score"
-      " RETURNING board, user_id, score, at) "
-      "SELECT score, at, pg_notify('zoki_scores', board || ' ' || user_id || ' ' || score || ' ' || at || ' ' ||"
-      " (SELECT username FROM users WHERE id = up.user_id)) FROM up",
-      {P(std::int64_t{board}), P(userId), P(score), P(now)});
-  if (up.Count() == 1) return SubmitOutcome{true, up.Int(0, 0), up.Int(0, 1)};
-  const Rows r = c->Run("SELECT score, at FROM scores WHERE board = $1 AND user_id = $2", {P(std::int64_t{board}), P(userId)});
-  if (r.Count() == 0) throw DatabaseError("postgresql: score vanished");
-  return SubmitOutcome{false, r.Int(0, 0), r.Int(0, 1)};
+      " RETURNING board, user_id, score, at),"
+      " told AS ("
+      " SELECT up.board, up.user_id, up.score, up.at, pg_notify('zoki_scores',"
+      " up.board || ' ' || up.user_id || ' ' || up.score || ' ' || up.at || ' ' || u.username)"
+      " FROM up JOIN users u ON u.id = up.user_id) "
+      "SELECT i.board, i.user_id, coalesce(t.score, s.score), coalesce(t.at, s.at), t.user_id IS NOT NULL"
+      " FROM input i LEFT JOIN told t ON t.board = i.board AND t.user_id = i.user_id"
+      " LEFT JOIN scores s ON s.board = i.board AND s.user_id = i.user_id",
+      {P(boards), P(users), P(scores), P(times)});
+  struct Best {
+    std::int64_t score = -1;
+    std::int64_t at = 0;
+    bool improved = false;
+  };
+  std::map<std::pair<int, std::int64_t>, Best> found;
+  for (int i = 0; i < r.Count(); ++i) {
+    if (r.Null(i, 2)) continue;  // a row another server made after this statement began
+    found[{static_cast<int>(r.Int(i, 0)), r.Int(i, 1)}] = Best{r.Int(i, 2), r.Int(i, 3), r.View(i, 4) == "t"};
+  }
+  std::map<std::pair<int, std::int64_t>, const ScoreWrite*> sent;
+  for (const ScoreWrite* w : rows) sent[{w->board, w->userId}] = w;
+  for (ScoreWrite* w : batch) {
+    auto it = found.find({w->board, w->userId});
+    if (it == found.end()) {
+      const Rows again = c->Run("SELECT score, at FROM scores WHERE board = $1 AND user_id = $2",
+                                {P(std::int64_t{w->board}), P(w->userId)});
+      if (again.Count() == 0) throw DatabaseError("postgresql: score vanished");
+      it = found.emplace(std::make_pair(w->board, w->userId), Best{again.Int(0, 0), again.Int(0, 1), false}).first;
+    }
+    // Of several posts of one player in a batch only the one sent can have improved the board.
+    const bool mine = it->second.improved && sent[{w->board, w->userId}] == w;
+    w->out = SubmitOutcome{mine, it->second.score, it->second.at};
+  }
 }
 
 void PostgresDatabase::ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view)>& visit) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "service/database.hpp"
+#include "service/group_commit.hpp"
 
 namespace zoki::server {
 
@@ -64,6 +65,8 @@ class PostgresDatabase final : public Database {
  private:
   class Lease;
   void Follow();
+  void CommitScores(const std::vector<ScoreWrite*>& batch);
+  void CommitScoresTogether(const std::vector<ScoreWrite*>& batch);
 
   std::string url_;
   std::function<void(std::string_view)> log_;
@@ -71,6 +74,7 @@ class PostgresDatabase final : public Database {
   std::vector<Connection*> free_;
   std::mutex poolMutex_;
   std::condition_variable poolFree_;
+  GroupCommit<ScoreWrite> scoreWrites_{512};
 
   std::unique_ptr<Connection> listener_;
   ScoreHeard onScore_;

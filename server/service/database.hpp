@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -65,6 +66,16 @@ struct SubmitOutcome {
   std::int64_t at = 0;
 };
 
+/// A score on its way into a group commit (service/group_commit.hpp), and what came of it.
+struct ScoreWrite {
+  int board = 0;
+  std::int64_t userId = 0;
+  std::int64_t score = 0;
+  std::int64_t now = 0;
+  SubmitOutcome out;
+  std::exception_ptr error;  // this write alone failed
+};
+
 /// One numbered step of the schema, written for each database. Both run the same list.
 struct Migration {
   int number;
@@ -121,7 +132,7 @@ class Database {
   virtual std::optional<ImageRow> ImageById(const std::string& id) = 0;
 
   /// Keeps the higher of the stored best and `score` (an equal score keeps the older time);
-  /// the outcome is the best after the commit.
+  /// the outcome is the best after the commit. Scores sent at once share a transaction.
   virtual SubmitOutcome SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) = 0;
   /// Every entry of a board with its player's name.
   virtual void ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view username)>& visit) = 0;
