@@ -13,6 +13,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/http.hpp>
 
 namespace zoki::server {
@@ -25,8 +26,9 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
-// What an idle connection reads at once when its next request begins.
+// What a connection reads at once: while a request's header comes, and while its body does.
 constexpr std::size_t kFirstRead = 4096;
+constexpr std::size_t kBodyRead = 65536;
 
 std::chrono::steady_clock::duration Seconds(double s) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
@@ -105,7 +107,8 @@ class Server {
   Server(const Api& api, const ServerRun& run)
       : api_(api), run_(run), ioc_(Threads()), control_(asio::make_strand(ioc_)), acceptor_(control_),
         signals_(control_, SIGINT, SIGTERM), drain_(control_),
-        quick_(static_cast<std::size_t>(std::max(1, run.quickThreads))),
+        reads_(static_cast<std::size_t>(std::max(1, run.readThreads))),
+        writes_(static_cast<std::size_t>(std::max(1, run.writeThreads))),
         hashing_(static_cast<std::size_t>(std::max(1, run.hashThreads))) {}
 
   int Run() {
@@ -137,7 +140,8 @@ class Server {
     for (int i = 1; i < Threads(); ++i) threads.emplace_back([this] { ioc_.run(); });
     ioc_.run();
     for (std::thread& t : threads) t.join();
-    quick_.join();
+    reads_.join();
+    writes_.join();
     hashing_.join();
     Log("stopped");
     return 0;
@@ -216,6 +220,8 @@ class Server {
       }
       ++open_;
       socket.set_option(tcp::no_delay(true), ec);
+      // Answers are written at once where the socket takes them (Write); never waits.
+      socket.non_blocking(true, ec);
       auto connection = std::make_shared<Connection>(std::move(socket), ShortestPhase());
       const tcp::endpoint peer = connection->socket.remote_endpoint(ec);
       connection->client = ec ? std::string("unknown") : peer.address().to_string();
@@ -309,10 +315,40 @@ class Server {
                               bool keepAlive) {
     const std::string head = Head(answer, version, keepAlive);
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(head), asio::buffer(answer.body)};
+    // An answer usually fits the socket's buffer: sent at once, without a trip through the
+    // scheduler. The rest, if any, as the client takes it, within the request time.
+    beast::error_code ec;
+    const std::size_t sent = c->socket.write_some(buffers, ec);
+    if (!ec && sent == head.size() + answer.body.size()) co_return true;
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) co_return false;
+    beast::buffers_suffix<std::array<asio::const_buffer, 2>> rest(buffers);
+    rest.consume(ec ? 0 : sent);
     c->Arm(Clock::now() + Seconds(run_.http.requestTimeout), c);
-    auto [ec, n] = co_await asio::async_write(c->socket, buffers, kAwait);
+    auto [wec, n] = co_await asio::async_write(c->socket, rest, kAwait);
     c->Disarm();
-    co_return !ec;
+    co_return !wec;
+  }
+
+  // Feeds the parser what has arrived, reading more as it needs: up to the end of the header, or
+  // of the whole request. The parser's limits stop a header or body that is too large.
+  template <class Parser>
+  asio::awaitable<beast::error_code> Feed(const std::shared_ptr<Connection>& c, beast::flat_buffer& buffer,
+                                          Parser& parser, bool whole) {
+    parser.eager(whole);
+    for (;;) {
+      if (buffer.size() != 0) {
+        beast::error_code ec;
+        const std::size_t used = parser.put(buffer.data(), ec);
+        buffer.consume(used);
+        if (ec && ec != http::error::need_more) co_return ec;
+        if (whole ? parser.is_done() : parser.is_header_done()) co_return beast::error_code{};
+        if (!ec && used != 0) continue;
+      }
+      const std::size_t size = parser.is_header_done() ? kBodyRead : kFirstRead;
+      auto [ec, n] = co_await c->socket.async_read_some(buffer.prepare(size), kAwait);
+      if (ec) co_return ec;
+      buffer.commit(n);
+    }
   }
 
   asio::awaitable<void> Answer(const std::shared_ptr<Connection>& c, ErrorCode code, std::string message) {
@@ -346,10 +382,9 @@ class Server {
       http::request_parser<http::string_body> parser;
       parser.header_limit(static_cast<std::uint32_t>(run_.http.maxHeader));
       parser.body_limit(api_.MaxBody());
-      auto [ec, n] = co_await http::async_read_header(c->socket, buffer, parser, kAwait);
-      if (ec) {
+      if (const beast::error_code ec = co_await Feed(c, buffer, parser, false)) {
         c->Disarm();
-        co_await Refused(c, ec, buffer.size() != 0 || n != 0);
+        co_await Refused(c, ec, true);
         break;
       }
       const auto& header = parser.get();
@@ -374,10 +409,9 @@ class Server {
           static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
           co_await asio::async_write(c->socket, asio::buffer(kContinue, sizeof kContinue - 1), kAwait);
         }
-        auto [bec, bn] = co_await http::async_read(c->socket, buffer, parser, kAwait);
-        if (bec) {
+        if (const beast::error_code ec = co_await Feed(c, buffer, parser, true)) {
           c->Disarm();
-          co_await Refused(c, bec, true);
+          co_await Refused(c, ec, true);
           break;
         }
       }
@@ -402,7 +436,8 @@ class Server {
       } else if (match.route->lane == Lane::Read && run_.readsInline) {
         answer = api_.Handle(match, request);
       } else {
-        answer = co_await RunOn(match.route->lane == Lane::Hashing ? hashing_ : quick_, match, request);
+        const Lane lane = match.route->lane;
+        answer = co_await RunOn(lane == Lane::Hashing ? hashing_ : lane == Lane::Read ? reads_ : writes_, match, request);
       }
       const bool keepAlive = req.keep_alive() && !stopping_;
       if (run_.http.logRequests) LogRequest(request, answer.status, started);
@@ -443,7 +478,8 @@ class Server {
   tcp::acceptor acceptor_;
   asio::signal_set signals_;
   asio::steady_timer drain_;
-  asio::thread_pool quick_;
+  asio::thread_pool reads_;
+  asio::thread_pool writes_;
   asio::thread_pool hashing_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> open_{0};

@@ -119,10 +119,11 @@ int main(int argc, char** argv) {
   Api api(*service, settings.http);
   ServerRun run;
   run.http = settings.http;
-  // Four workers a connection: most of a worker's time goes to waiting (for a connection, an
-  // answer, the group commit its score is in), and every request waiting in a commit makes that
-  // commit do more at once.
-  run.quickThreads = std::min(4 * settings.dbConnections, 256);
+  // Reads take a connection each while they wait for it to answer: a worker a connection. Writes
+  // mostly wait in the group commit their score is in, and each one waiting there makes that
+  // commit do more at once: four workers a connection.
+  run.readThreads = settings.dbConnections;
+  run.writeThreads = std::min(4 * settings.dbConnections, 256);
   run.hashThreads = settings.service.hashThreads > 0 ? settings.service.hashThreads : UsableCores();
   run.readsInline = std::string_view(service->DatabaseKind()) == "sqlite";
   run.log = LogLine;
