@@ -201,7 +201,9 @@ HttpResponse PictureFile(ImageRow&& image) {
 // The routes that have a quick form: each answers as `mayWait` allows, nullopt when it would wait.
 std::optional<HttpResponse> MeRoute(const Api& api, const HttpRequest& r, const Api::Params&, const Target&, bool mayWait) {
   const std::string token = RequiredToken(r);
-  const Quick<User> u = Call<User>(mayWait, [&] { return api.service().Me(token); }, [&] { return api.service().TryMe(token); });
+  const KnownSession* known = r.session ? &*r.session : nullptr;
+  const Quick<User> u =
+      Call<User>(mayWait, [&] { return api.service().Me(token); }, [&] { return api.service().TryMe(token, known); });
   if (!u) return std::nullopt;
   return MeAnswer(*u);
 }
@@ -215,8 +217,10 @@ std::optional<HttpResponse> ScorePostRoute(const Api& api, const HttpRequest& r,
   const std::int64_t score = parsed ? parsed.value() : -1;
   const std::string token = RequiredToken(r);
   Service& service = api.service();
+  const KnownSession* known = r.session ? &*r.session : nullptr;
   const Quick<ScorePosted> s = Call<ScorePosted>(
-      mayWait, [&] { return service.PostScore(token, *board, score); }, [&] { return service.TryPostScore(token, *board, score); });
+      mayWait, [&] { return service.PostScore(token, *board, score, known); },
+      [&] { return service.TryPostScore(token, *board, score, known); });
   if (!s) return std::nullopt;
   return ScoreAnswer(*s);
 }
@@ -242,9 +246,10 @@ std::optional<HttpResponse> AroundRoute(const Api& api, const HttpRequest& r, co
   const std::int64_t around = QueryInteger(t, "around", 0, 50, 5).value_or(-1);
   const std::string token = RequiredToken(r);
   Service& service = api.service();
+  const KnownSession* known = r.session ? &*r.session : nullptr;
   const Quick<MyPlace> place = Call<MyPlace>(
       mayWait, [&] { return service.ScoresAroundMe(token, *board, around); },
-      [&] { return service.TryScoresAroundMe(token, *board, around); });
+      [&] { return service.TryScoresAroundMe(token, *board, around, known); });
   if (!place) return std::nullopt;
   return PlaceAnswer(*place);
 }
@@ -284,7 +289,8 @@ Api::Api(Service& service, const HttpSettings& settings)
        }},
       {"GET", "/v1/users/me", Lane::Read, body,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *MeRoute(api, r, p, t, true); },
-       false, [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return MeRoute(api, r, p, t, false); }},
+       false, [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return MeRoute(api, r, p, t, false); },
+       true},
       {"POST", "/v1/classes/{}/records", Lane::Write, recordBody,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target&) {
          // A class name with a broken or encoded '/' in it is no class name.
@@ -302,14 +308,16 @@ Api::Api(Service& service, const HttpSettings& settings)
       {"POST", "/v1/boards/{}/scores", Lane::Write, body,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *ScorePostRoute(api, r, p, t, true); },
        false,
-       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return ScorePostRoute(api, r, p, t, false); }},
+       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return ScorePostRoute(api, r, p, t, false); },
+       true},
       {"GET", "/v1/boards/{}/scores", Lane::Read, body,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *PageRoute(api, r, p, t, true); },
        false, [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return PageRoute(api, r, p, t, false); }},
       {"GET", "/v1/boards/{}/scores/me", Lane::Read, body,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *AroundRoute(api, r, p, t, true); },
        false,
-       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return AroundRoute(api, r, p, t, false); }},
+       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return AroundRoute(api, r, p, t, false); },
+       true},
       {"POST", "/3/image.xml", Lane::Write, UploadBodyLimit(service.images().maxBytes),
        [](const Api& api, const HttpRequest& r, const Params&, const Target&) {
          const std::optional<std::string> id = r.authorization ? ClientIdOf(*r.authorization) : std::nullopt;
@@ -406,6 +414,10 @@ std::optional<HttpResponse> Api::TryHandle(const Match& match, const HttpRequest
   } catch (const std::exception&) {
     return ErrorResponse(ErrorCode::Internal, "Something went wrong on the server.");
   }
+}
+
+bool Api::LookUpSession(const HttpRequest& request, std::function<void(std::optional<KnownSession>)> ready) const {
+  return service_.LookUpSession(RequiredToken(request), std::move(ready));
 }
 
 HttpResponse Api::Unmatched(const Match& match) {

@@ -24,6 +24,8 @@ struct HttpRequest {
   std::optional<std::string> authorization;
   std::string body;
   std::string client;  // the address the limits count against
+  /// The token's session, when the server had it read ahead (Api::LookUpSession).
+  std::optional<KnownSession> session;
 };
 
 struct HttpResponse {
@@ -57,6 +59,8 @@ class Api {
     bool upload = false;
     /// Tried first on the network thread itself, when the route has one.
     QuickHandler quick = nullptr;
+    /// The quick form needs the token's session: worth reading it ahead (LookUpSession).
+    bool session = false;
   };
 
   struct Match {
@@ -76,6 +80,9 @@ class Api {
   /// Answers a found route without waiting on the database, when it can; nullopt: Handle it on
   /// the route's lane. Never throws.
   std::optional<HttpResponse> TryHandle(const Match& match, const HttpRequest& request) const;
+  /// Reads the session of the request's token without waiting, for a second try of the quick
+  /// form: see Service::LookUpSession.
+  bool LookUpSession(const HttpRequest& request, std::function<void(std::optional<KnownSession>)> ready) const;
   /// A request that matched nothing (404, 405).
   static HttpResponse Unmatched(const Match& match);
 

@@ -140,6 +140,7 @@ class Server {
     for (int i = 1; i < Threads(); ++i) threads.emplace_back([this] { ioc_.run(); });
     ioc_.run();
     for (std::thread& t : threads) t.join();
+    while (lookups_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     reads_.join();
     writes_.join();
     hashing_.join();
@@ -355,6 +356,27 @@ class Server {
     co_await Write(c, Api::ErrorResponse(code, std::move(message)), 11, false);
   }
 
+  // The session of a request's token, read by the database's own thread; nullopt when it could
+  // not be (then the workers do the whole request). Its answer comes back to this connection's
+  // strand; Run waits for every one under way before the io_context goes.
+  asio::awaitable<std::optional<KnownSession>> LookUpSession(const HttpRequest& request) {
+    const auto executor = co_await asio::this_coro::executor;
+    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::optional<KnownSession>)>(
+        [this, &request, executor](auto handler) {
+          auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+          ++lookups_;
+          const bool started = api_.LookUpSession(request, [this, waiting, executor](std::optional<KnownSession> found) {
+            asio::post(executor, [waiting, found = std::move(found)]() mutable { (*waiting)(std::move(found)); });
+            --lookups_;
+          });
+          if (!started) {
+            asio::post(executor, [waiting]() mutable { (*waiting)(std::nullopt); });
+            --lookups_;
+          }
+        },
+        asio::use_awaitable);
+  }
+
   asio::awaitable<HttpResponse> RunOn(asio::thread_pool& pool, const Api::Match& match, const HttpRequest& request) {
     co_return co_await asio::co_spawn(
         pool, [&]() -> asio::awaitable<HttpResponse> { co_return api_.Handle(match, request); }, asio::use_awaitable);
@@ -429,9 +451,15 @@ class Server {
       // thread; the rest goes to its lane's workers (or stays here for an embedded database's
       // reads).
       HttpResponse answer;
+      std::optional<HttpResponse> quick = api_.TryHandle(match, request);
+      if (!quick && match.route && match.route->session && !run_.readsInline) {
+        // The session read ahead, without a worker, and the quick form tried again with it.
+        request.session = co_await LookUpSession(request);
+        if (request.session) quick = api_.TryHandle(match, request);
+      }
       if (!match.route) {
         answer = Api::Unmatched(match);
-      } else if (std::optional<HttpResponse> quick = api_.TryHandle(match, request)) {
+      } else if (quick) {
         answer = std::move(*quick);
       } else if (match.route->lane == Lane::Read && run_.readsInline) {
         answer = api_.Handle(match, request);
@@ -484,6 +512,7 @@ class Server {
   std::atomic<bool> stopping_{false};
   std::atomic<int> open_{0};
   std::atomic<int> uploads_{0};
+  std::atomic<int> lookups_{0};  // session lookups whose answer is still to be posted
   std::mutex connectionsMutex_;
   std::list<std::weak_ptr<Connection>> connections_;
 };

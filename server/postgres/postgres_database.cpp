@@ -9,6 +9,7 @@
 #include <map>
 #include <initializer_list>
 #include <charconv>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <libpq-fe.h>
@@ -260,9 +261,67 @@ PostgresDatabase::PostgresDatabase(std::string url, int connections, std::functi
     connections_.push_back(std::make_unique<Connection>(url_, &log_));
     free_.push_back(connections_.back().get());
   }
+  sessionReader_ = std::make_unique<Connection>(url_, &log_);
+  sessionThread_ = std::thread([this] { ReadSessions(); });
 }
 
-PostgresDatabase::~PostgresDatabase() { StopFollowing(); }
+PostgresDatabase::~PostgresDatabase() {
+  StopFollowing();
+  if (sessionThread_.joinable()) {
+    {
+      std::lock_guard lock(lookupsMutex_);
+      readerStopping_ = true;
+    }
+    lookupsWake_.notify_one();
+    sessionThread_.join();
+  }
+}
+
+bool PostgresDatabase::SessionSoon(const std::string& tokenHash, SessionReady ready) {
+  std::unique_lock lock(lookupsMutex_);
+  if (readerStopping_) return false;
+  lookups_.emplace_back(tokenHash, std::move(ready));
+  const bool first = lookups_.size() == 1;
+  lock.unlock();
+  if (first) lookupsWake_.notify_one();
+  return true;
+}
+
+void PostgresDatabase::ReadSessions() {
+  std::unique_lock lock(lookupsMutex_);
+  for (;;) {
+    lookupsWake_.wait(lock, [&] { return !lookups_.empty() || readerStopping_; });
+    if (lookups_.empty()) return;
+    std::vector<std::pair<std::string, SessionReady>> batch;
+    batch.swap(lookups_);
+    lock.unlock();
+    // One query for every lookup that came while the last one ran. It begins after each of them
+    // was asked for, so it sees every log-out committed before.
+    std::unordered_map<std::string, SessionRow> found;
+    bool failed = false;
+    try {
+      Connection& c = *sessionReader_;
+      if (c.Healthy()) PQconsumeInput(c.pg);
+      if (!c.Healthy()) c.Reset();
+      if (!c.Healthy()) throw DatabaseError("postgresql: cannot reach the database");
+      std::string list = "{";
+      for (std::size_t i = 0; i < batch.size(); ++i) list += (i ? ",\"" : "\"") + batch[i].first + "\"";
+      list += "}";
+      const Rows r = c.Run(
+          "SELECT s.token_hash, s.user_id, s.last_used_at, u.username FROM sessions s JOIN users u ON u.id = s.user_id "
+          "WHERE s.token_hash = ANY($1::text[])",
+          {P(list)});
+      for (int i = 0; i < r.Count(); ++i) found.emplace(r.Text(i, 0), SessionRow{r.Int(i, 1), r.Int(i, 2), r.Text(i, 3)});
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    for (auto& [hash, ready] : batch) {
+      const auto it = found.find(hash);
+      ready(it == found.end() ? std::nullopt : std::optional<SessionRow>(it->second), failed);
+    }
+    lock.lock();
+  }
+}
 
 void PostgresDatabase::Migrate() {
   Lease c(*this);

@@ -107,6 +107,16 @@ class Database {
   virtual bool InsertDevice(const std::string& deviceHash, std::int64_t userId, std::int64_t now) = 0;
 
   virtual void InsertSession(const std::string& tokenHash, std::int64_t userId, std::int64_t now) = 0;
+  /// Reads a session without making the caller wait: `ready` is called once, from a thread of the
+  /// database's own, with the row (none: no session) or with `failed`. Lookups made at once share
+  /// one query. False, and `ready` is never called, when this database has no such way; then
+  /// read with Session().
+  using SessionReady = std::function<void(std::optional<SessionRow> row, bool failed)>;
+  virtual bool SessionSoon(const std::string& tokenHash, SessionReady ready) {
+    (void)tokenHash;
+    (void)ready;
+    return false;
+  }
   /// The session of a token hash, with its user's name; nullopt when there is none (or its user
   /// is gone).
   virtual std::optional<SessionRow> Session(const std::string& tokenHash) = 0;

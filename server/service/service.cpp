@@ -204,11 +204,11 @@ Result<Session> Service::LogInDevice(const std::string& deviceId, const Client& 
   }
 }
 
-Quick<User> Service::Authenticate(std::string_view token, bool mayWait) {
+Quick<User> Service::Authenticate(std::string_view token, bool mayWait, const KnownSession* known) {
   if (!LooksLikeToken(token)) return InvalidToken();
-  if (!mayWait && !database_->QuickReads()) return std::nullopt;
+  if (!known && !mayWait && !database_->QuickReads()) return std::nullopt;
   const std::string hash = hasher_->Token(token);
-  const std::optional<SessionRow> s = database_->Session(hash);
+  const std::optional<SessionRow> s = known ? known->row : database_->Session(hash);
   if (!s) return InvalidToken();
   const std::int64_t now = Now();
   const bool expired = now - s->lastUsedAt > options_.settings.tokenDays * kDay;
@@ -231,16 +231,25 @@ Result<Done> Service::LogOut(std::string_view token) {
   }
 }
 
-Quick<User> Service::MeCall(std::string_view token, bool mayWait) {
+bool Service::LookUpSession(std::string_view token, std::function<void(std::optional<KnownSession>)> ready) {
+  if (database_->QuickReads() || !LooksLikeToken(token)) return false;
+  return database_->SessionSoon(hasher_->Token(token),
+                                [ready = std::move(ready)](std::optional<SessionRow> row, bool failed) {
+                                  if (failed) ready(std::nullopt);
+                                  else ready(KnownSession{std::move(row)});
+                                });
+}
+
+Quick<User> Service::MeCall(std::string_view token, bool mayWait, const KnownSession* known) {
   try {
-    return Authenticate(token, mayWait);
+    return Authenticate(token, mayWait, known);
   } catch (const std::exception& e) {
     return Unavailable(e);
   }
 }
 
-Result<User> Service::Me(std::string_view token) { return *MeCall(token, true); }
-Quick<User> Service::TryMe(std::string_view token) { return MeCall(token, false); }
+Result<User> Service::Me(std::string_view token) { return *MeCall(token, true, nullptr); }
+Quick<User> Service::TryMe(std::string_view token, const KnownSession* known) { return MeCall(token, false, known); }
 
 Result<RecordStored> Service::PostRecord(const std::string& recordClass, const std::optional<std::string>& token,
                                          const nlohmann::json& fields, const Client& client) {
@@ -274,10 +283,11 @@ Result<std::vector<RecordRow>> Service::LatestRecords(const std::string& recordC
   }
 }
 
-Quick<ScorePosted> Service::PostScoreCall(std::string_view token, int board, std::int64_t score, bool mayWait) {
+Quick<ScorePosted> Service::PostScoreCall(std::string_view token, int board, std::int64_t score, bool mayWait,
+                                          const KnownSession* known) {
   if (!ValidBoard(board)) return NoSuchBoard();
   try {
-    const Quick<User> user = Authenticate(token, mayWait);
+    const Quick<User> user = Authenticate(token, mayWait, known);
     if (!user || !*user) return user ? Quick<ScorePosted>(user->error()) : std::nullopt;
     if (!IsValidScore(score)) {
       return MakeError(ErrorCode::InvalidScore, "A score must be a whole number from 0 to 100000.");
@@ -299,11 +309,13 @@ Quick<ScorePosted> Service::PostScoreCall(std::string_view token, int board, std
   }
 }
 
-Result<ScorePosted> Service::PostScore(std::string_view token, int board, std::int64_t score) {
-  return *PostScoreCall(token, board, score, true);
+Result<ScorePosted> Service::PostScore(std::string_view token, int board, std::int64_t score,
+                                      const KnownSession* known) {
+  return *PostScoreCall(token, board, score, true, known);
 }
-Quick<ScorePosted> Service::TryPostScore(std::string_view token, int board, std::int64_t score) {
-  return PostScoreCall(token, board, score, false);
+Quick<ScorePosted> Service::TryPostScore(std::string_view token, int board, std::int64_t score,
+                                         const KnownSession* known) {
+  return PostScoreCall(token, board, score, false, known);
 }
 
 bool Service::FillNames(std::vector<ListedEntry>& entries, bool mayWait) {
@@ -356,10 +368,11 @@ Quick<BoardPage> Service::TryScores(int board, std::int64_t limit, std::int64_t 
   return ScoresCall(board, limit, offset, false);
 }
 
-Quick<MyPlace> Service::AroundCall(std::string_view token, int board, std::int64_t around, bool mayWait) {
+Quick<MyPlace> Service::AroundCall(std::string_view token, int board, std::int64_t around, bool mayWait,
+                                   const KnownSession* known) {
   if (!ValidBoard(board)) return NoSuchBoard();
   try {
-    const Quick<User> user = Authenticate(token, mayWait);
+    const Quick<User> user = Authenticate(token, mayWait, known);
     if (!user || !*user) return user ? Quick<MyPlace>(user->error()) : std::nullopt;
     if (around < 0 || around > kMaxAround) return MakeError(ErrorCode::InvalidQuery, "around must be 0 to 50.");
     MyPlace place;
@@ -375,10 +388,11 @@ Quick<MyPlace> Service::AroundCall(std::string_view token, int board, std::int64
 }
 
 Result<MyPlace> Service::ScoresAroundMe(std::string_view token, int board, std::int64_t around) {
-  return *AroundCall(token, board, around, true);
+  return *AroundCall(token, board, around, true, nullptr);
 }
-Quick<MyPlace> Service::TryScoresAroundMe(std::string_view token, int board, std::int64_t around) {
-  return AroundCall(token, board, around, false);
+Quick<MyPlace> Service::TryScoresAroundMe(std::string_view token, int board, std::int64_t around,
+                                          const KnownSession* known) {
+  return AroundCall(token, board, around, false, known);
 }
 
 Result<Done> Service::AdmitImage(std::string_view clientId, const Client& client) {

@@ -94,6 +94,12 @@ struct ServiceOptions {
   ImageCheck checkImage;
 };
 
+/// A session read ahead of a Try call (Service::LookUpSession), so that the call need not wait
+/// for the database to read it.
+struct KnownSession {
+  std::optional<SessionRow> row;  // none: the token has no session
+};
+
 /// The answer of a call made where it must not wait on the database (a thread that serves the
 /// network): nullopt when it would have to; then the ordinary call is made elsewhere.
 template <class T>
@@ -122,7 +128,9 @@ class Service {
   /// The operator's view: the latest records of a class, newest first.
   Result<std::vector<RecordRow>> LatestRecords(const std::string& recordClass, int limit);
 
-  Result<ScorePosted> PostScore(std::string_view token, int board, std::int64_t score);
+  /// `known`: the token's session as LookUpSession found it, read after the post arrived.
+  Result<ScorePosted> PostScore(std::string_view token, int board, std::int64_t score,
+                                const KnownSession* known = nullptr);
   /// A page of the board, from memory (the rank index keeps the names).
   Result<BoardPage> Scores(int board, std::int64_t limit, std::int64_t offset);
   Result<MyPlace> ScoresAroundMe(std::string_view token, int board, std::int64_t around);
@@ -131,10 +139,18 @@ class Service {
   /// database only when its reads are quick (QuickReads) and nothing needs writing. A score that
   /// does not beat the player's best is answered here: the best the index holds is committed,
   /// and scores only rise, so the database could not change.
-  Quick<User> TryMe(std::string_view token);
-  Quick<ScorePosted> TryPostScore(std::string_view token, int board, std::int64_t score);
+  /// `known`: the token's session as LookUpSession found it just now.
+  Quick<User> TryMe(std::string_view token, const KnownSession* known = nullptr);
+  Quick<ScorePosted> TryPostScore(std::string_view token, int board, std::int64_t score,
+                                  const KnownSession* known = nullptr);
   Quick<BoardPage> TryScores(int board, std::int64_t limit, std::int64_t offset);
-  Quick<MyPlace> TryScoresAroundMe(std::string_view token, int board, std::int64_t around);
+  Quick<MyPlace> TryScoresAroundMe(std::string_view token, int board, std::int64_t around,
+                                   const KnownSession* known = nullptr);
+  /// Reads the session of `token` for a Try call without making the caller wait: `ready` is
+  /// called once, from a thread of the database's own, with the session, or with nullopt when the
+  /// database could not be read. False, and `ready` is never called, when there is nothing to
+  /// gain: a database with quick reads, or a token that cannot be one.
+  bool LookUpSession(std::string_view token, std::function<void(std::optional<KnownSession>)> ready);
 
   /// The image host's door: counts the upload against the client address, then checks the
   /// client id against the configured ones (invalid_client) and counts it against that id.
@@ -154,11 +170,13 @@ class Service {
   /// The user a token belongs to (and keeps the token alive); invalid_token otherwise; nullopt
   /// when that needs a wait `mayWait` does not allow. Throws DatabaseError: the public
   /// operations catch it.
-  Quick<User> Authenticate(std::string_view token, bool mayWait);
-  Quick<User> MeCall(std::string_view token, bool mayWait);
-  Quick<ScorePosted> PostScoreCall(std::string_view token, int board, std::int64_t score, bool mayWait);
+  Quick<User> Authenticate(std::string_view token, bool mayWait, const KnownSession* known = nullptr);
+  Quick<User> MeCall(std::string_view token, bool mayWait, const KnownSession* known);
+  Quick<ScorePosted> PostScoreCall(std::string_view token, int board, std::int64_t score, bool mayWait,
+                                   const KnownSession* known);
   Quick<BoardPage> ScoresCall(int board, std::int64_t limit, std::int64_t offset, bool mayWait);
-  Quick<MyPlace> AroundCall(std::string_view token, int board, std::int64_t around, bool mayWait);
+  Quick<MyPlace> AroundCall(std::string_view token, int board, std::int64_t around, bool mayWait,
+                            const KnownSession* known);
   /// Names the index was never told (announced by an older server) from the database; false
   /// when that needs a wait `mayWait` does not allow.
   bool FillNames(std::vector<ListedEntry>& entries, bool mayWait);
