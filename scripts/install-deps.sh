@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages zoki needs to build, test and play, skipping those already
-# there. Runs apt-get through sudo when not run as root.
+# there. Runs apt-get through sudo when not run as root. With --web, also what the browser build
+# and its tests need (emscripten, Debian's Chromium, Node.js and npm).
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,12 @@ packages=(
   xvfb xauth
   libboost1.81-dev libsodium-dev libsqlite3-dev libpq-dev libutf8proc-dev john-data postgresql-15 wrk curl sqlite3
 )
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten chromium chromium-driver)
+  # Node.js and npm may come from elsewhere than Debian; take Debian's only when there are none.
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the unit and scenario tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a short while, the
-# benchmarks once (their figures are printed, not judged), and the tests of the optimised build last.
+# benchmarks once (their figures are printed, not judged), the tests of the optimised build, and
+# the browser build with its tests in Chromium last.
 # The server's tests start their own throw-away PostgreSQL cluster (tests/server/pg_cluster.sh).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -43,3 +44,8 @@ echo "== server benchmarks (short; ZOKI_BENCH_FULL=1 for the full length, see do
 
 echo "== tests"
 ctest --test-dir "$here/build" -j "$jobs" --output-on-failure
+
+echo "== browser build and tests (Chromium)"
+"$here/scripts/web.sh" --build-only
+(cd "$here/tests/browser" && npm ci --no-audit --no-fund >/dev/null)
+ZOKI_NATIVE="$here/build/src/zoki" ZOKI_SERVER="$here/build/server/zoki-server" node --test "$here"/tests/browser/*.test.js

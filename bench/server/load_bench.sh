@@ -125,6 +125,9 @@ run() {  # kind url
   seed "$kind" "$url"
   cat >"$work/server.conf" <<CONF
 hash.threads = 2
+# The posts carry no replay: this measures the HTTP path, the session and the board, not the
+# playing of runs (BM_VerifyTenMinuteRun in bench/replay_bench.cpp measures that).
+replay.required = false
 limit.auth_per_address = 1000000
 limit.records_per_address = 1000000
 CONF

@@ -15,6 +15,7 @@ const char* ErrorCodeName(ErrorCode code) {
     case ErrorCode::InvalidClass: return "invalid_class";
     case ErrorCode::InvalidRecord: return "invalid_record";
     case ErrorCode::InvalidScore: return "invalid_score";
+    case ErrorCode::ScoreNotReproduced: return "score_not_reproduced";
     case ErrorCode::InvalidQuery: return "invalid_query";
     case ErrorCode::NoSuchBoard: return "no_such_board";
     case ErrorCode::InvalidClient: return "invalid_client";
@@ -51,6 +52,7 @@ int ErrorStatus(ErrorCode code) {
     case ErrorCode::MethodNotAllowed: return 405;
     case ErrorCode::RequestTimeout: return 408;
     case ErrorCode::UsernameTaken: return 409;
+    case ErrorCode::ScoreNotReproduced: return 422;
     case ErrorCode::PayloadTooLarge: return 413;
     case ErrorCode::RateLimited: return 429;
     case ErrorCode::HeadersTooLarge: return 431;

@@ -20,6 +20,7 @@ enum class ErrorCode {
   InvalidClass,
   InvalidRecord,
   InvalidScore,
+  ScoreNotReproduced,
   InvalidQuery,
   NoSuchBoard,
   InvalidClient,

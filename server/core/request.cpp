@@ -164,6 +164,17 @@ Result<std::int64_t> ParseScoreBody(std::string_view body) {
   return score;
 }
 
+Result<std::optional<std::string>> ParseScoreReplay(std::string_view body) {
+  const std::optional<nlohmann::json> j = ParseObject(body);
+  if (!j) return std::optional<std::string>{};
+  const auto it = j->find("replay");
+  if (it == j->end()) return std::optional<std::string>{};
+  if (!it->is_string() || it->get_ref<const std::string&>().size() > kMaxReplayBase64) {
+    return MakeError(ErrorCode::ScoreNotReproduced, "The replay must be the Base64 text of a replay file of at most 256 KiB.");
+  }
+  return std::optional<std::string>{it->get<std::string>()};
+}
+
 Result<nlohmann::json> ParseRecordBody(std::string_view body) {
   std::optional<nlohmann::json> j = ParseObject(body);
   if (!j) return MakeError(ErrorCode::InvalidRecord, "A record must be a JSON object.");

@@ -58,6 +58,11 @@ Result<std::string> ParseDeviceBody(std::string_view body);
 /// `{"score"}`: a whole number 0..100000 as a JSON number (150.0 is 150); anything else is
 /// invalid_score.
 Result<std::int64_t> ParseScoreBody(std::string_view body);
+/// The score post's `replay`: the Base64 text of the run's replay file (at most 256 KiB once
+/// decoded), or nothing when the field is absent. Anything else is score_not_reproduced.
+Result<std::optional<std::string>> ParseScoreReplay(std::string_view body);
+/// The longest Base64 text of a replay file.
+inline constexpr std::size_t kMaxReplayBase64 = (256 * 1024 + 2) / 3 * 4;
 /// A record body: a JSON object checked by CheckRecord; else invalid_record.
 Result<nlohmann::json> ParseRecordBody(std::string_view body);
 

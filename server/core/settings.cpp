@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/setting_line.hpp"
+
 namespace zoki::server {
 
 namespace {
@@ -16,12 +18,7 @@ bool SetText(std::string& field, const std::string& v) {
   field = v;
   return true;
 }
-bool SetFlag(bool& field, const std::string& v) {
-  if (v == "true" || v == "on" || v == "1") field = true;
-  else if (v == "false" || v == "off" || v == "0") field = false;
-  else return false;
-  return true;
-}
+using setting_line::SetFlag;
 template <class Int>
 bool SetWhole(Int& field, const std::string& v, long long min, long long max) {
   if (v.empty() || v.size() > 18) return false;
@@ -124,6 +121,8 @@ const std::vector<Entry>& Entries() {
       {"limit.auth_window", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.authWindow, v, 1, 86400 * 30); }},
       {"limit.records_per_address", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.recordsPerAddress, v, 1, 1000000); }},
       {"limit.records_window", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.limits.recordsWindow, v, 1, 86400 * 30); }},
+      {"replay.required", [](ServerSettings& s, const std::string& v) { return SetFlag(s.service.replays.required, v); }},
+      {"replay.max_frames", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.replays.maxFrames, v, 1, 1ll << 26); }},
       {"image.client_ids", [](ServerSettings& s, const std::string& v) { return SetIds(s.service.images.clientIds, v); }},
       {"image.base_url", [](ServerSettings& s, const std::string& v) { return SetBaseUrl(s.service.images.baseUrl, v); }},
       {"image.max_bytes", [](ServerSettings& s, const std::string& v) { return SetWhole(s.service.images.maxBytes, v, 1024, 64ll << 20); }},
@@ -137,34 +136,19 @@ const std::vector<Entry>& Entries() {
   return entries;
 }
 
-std::string Trim(const std::string& s) {
-  std::size_t a = 0;
-  std::size_t b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
-std::string EnvName(const char* key) {
-  std::string name = "ZOKI_SERVER_";
-  for (const char* p = key; *p; ++p) {
-    name += *p == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  }
-  return name;
-}
+std::string EnvName(const char* key) { return setting_line::EnvName("ZOKI_SERVER_", key); }
 
 }  // namespace
 
 bool ApplyServerSetting(const std::string& raw, ServerSettings& settings, std::string& error) {
-  const std::string line = Trim(raw);
-  if (line.empty() || line[0] == '#') return true;
-  const std::size_t eq = line.find('=');
-  if (eq == std::string::npos) {
+  const setting_line::Line line = setting_line::Split(raw);
+  if (line.kind == setting_line::Line::kNothing) return true;
+  if (line.kind == setting_line::Line::kNoEquals) {
     error = "expected key = value";
     return false;
   }
-  const std::string key = Trim(line.substr(0, eq));
-  const std::string value = Trim(line.substr(eq + 1));
+  const std::string& key = line.key;
+  const std::string& value = line.value;
   for (const Entry& e : Entries()) {
     if (key != e.key) continue;
     if (e.apply(settings, value)) return true;

@@ -36,8 +36,18 @@ struct ImageSettings {
   int uploadsAtOnce = 8;     // uploads being received at once; one more is answered 503
 };
 
+/// The replays that prove scores (docs/replay.md).
+struct ReplaySettings {
+  /// A score is taken only with the replay of a run that reaches it on the board's difficulty.
+  bool required = true;
+  /// The most frames a verification plays (a replay of more is refused before it plays): four
+  /// hours at 60 frames a second.
+  std::uint64_t maxFrames = 864000;
+};
+
 struct ServiceSettings {
   LimitSettings limits;
+  ReplaySettings replays;
   ImageSettings images;
   /// argon2id cost; the defaults are libsodium's INTERACTIVE limits (2 passes, 64 MiB).
   std::uint64_t hashOpsLimit = 2;

@@ -187,6 +187,26 @@ HttpResponse PicturePage(const std::string& base, const ImageRow& image) {
   return r;
 }
 
+// A board entry's place in the path: a whole number from 1, in plain digits.
+std::optional<std::int64_t> ParsePlace(const std::string& text) {
+  if (text.empty() || text.size() > 12 || text[0] == '0') return std::nullopt;
+  std::int64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+HttpResponse ReplayFile(std::string&& replay) {
+  HttpResponse r;
+  r.contentType = "application/octet-stream";
+  r.body = std::move(replay);
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  r.headers.emplace_back("Cache-Control", "no-store");
+  return r;
+}
+
 HttpResponse PictureFile(ImageRow&& image) {
   HttpResponse r;
   r.contentType = "image/jpeg";
@@ -201,26 +221,30 @@ HttpResponse PictureFile(ImageRow&& image) {
 // The routes that have a quick form: each answers as `mayWait` allows, nullopt when it would wait.
 std::optional<HttpResponse> MeRoute(const Api& api, const HttpRequest& r, const Api::Params&, const Target&, bool mayWait) {
   const std::string token = RequiredToken(r);
-  const KnownSession* known = r.session ? &*r.session : nullptr;
-  const Quick<User> u =
-      Call<User>(mayWait, [&] { return api.service().Me(token); }, [&] { return api.service().TryMe(token, known); });
+  const Quick<User> u = Call<User>(mayWait, [&] { return api.service().Me(token); }, [&] { return api.service().TryMe(token); });
   if (!u) return std::nullopt;
   return MeAnswer(*u);
 }
+
+// A score post's body beyond this carries a replay to play: read and handled by a worker alone,
+// never on a network thread.
+constexpr std::size_t kQuickScoreBody = 1024;
 
 std::optional<HttpResponse> ScorePostRoute(const Api& api, const HttpRequest& r, const Api::Params& p, const Target&,
                                            bool mayWait) {
   const std::optional<int> board = Board(p);
   if (!board) return NoBoard();
+  if (!mayWait && r.body.size() > kQuickScoreBody) return std::nullopt;
   // An unreadable score goes in as -1, which the service refuses once the token is checked.
   const Result<std::int64_t> parsed = ParseScoreBody(r.body);
   const std::int64_t score = parsed ? parsed.value() : -1;
+  const Result<std::optional<std::string>> replay = ParseScoreReplay(r.body);
+  if (!replay) return Fail(replay);
   const std::string token = RequiredToken(r);
   Service& service = api.service();
-  const KnownSession* known = r.session ? &*r.session : nullptr;
   const Quick<ScorePosted> s = Call<ScorePosted>(
-      mayWait, [&] { return service.PostScore(token, *board, score, known); },
-      [&] { return service.TryPostScore(token, *board, score, known); });
+      mayWait, [&] { return service.PostScore(token, *board, score, replay.value()); },
+      [&] { return service.TryPostScore(token, *board, score, replay.value()); });
   if (!s) return std::nullopt;
   return ScoreAnswer(*s);
 }
@@ -246,10 +270,9 @@ std::optional<HttpResponse> AroundRoute(const Api& api, const HttpRequest& r, co
   const std::int64_t around = QueryInteger(t, "around", 0, 50, 5).value_or(-1);
   const std::string token = RequiredToken(r);
   Service& service = api.service();
-  const KnownSession* known = r.session ? &*r.session : nullptr;
   const Quick<MyPlace> place = Call<MyPlace>(
       mayWait, [&] { return service.ScoresAroundMe(token, *board, around); },
-      [&] { return service.TryScoresAroundMe(token, *board, around, known); });
+      [&] { return service.TryScoresAroundMe(token, *board, around); });
   if (!place) return std::nullopt;
   return PlaceAnswer(*place);
 }
@@ -289,8 +312,7 @@ Api::Api(Service& service, const HttpSettings& settings)
        }},
       {"GET", "/v1/users/me", Lane::Read, body,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *MeRoute(api, r, p, t, true); },
-       false, [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return MeRoute(api, r, p, t, false); },
-       true},
+       false, [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return MeRoute(api, r, p, t, false); }},
       {"POST", "/v1/classes/{}/records", Lane::Write, recordBody,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target&) {
          // A class name with a broken or encoded '/' in it is no class name.
@@ -305,19 +327,27 @@ Api::Api(Service& service, const HttpSettings& settings)
          if (!s) return Fail(s);
          return Json(201, json{{"id", std::to_string(s->id)}, {"created_at", Rfc3339(s->createdAt)}});
        }},
-      {"POST", "/v1/boards/{}/scores", Lane::Write, body,
+      {"POST", "/v1/boards/{}/scores", Lane::Write, std::max(body, kMaxReplayBase64 + 1024),
        [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *ScorePostRoute(api, r, p, t, true); },
        false,
-       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return ScorePostRoute(api, r, p, t, false); },
-       true},
+       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return ScorePostRoute(api, r, p, t, false); }},
       {"GET", "/v1/boards/{}/scores", Lane::Read, body,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *PageRoute(api, r, p, t, true); },
        false, [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return PageRoute(api, r, p, t, false); }},
+      {"GET", "/v1/boards/{}/scores/{}/replay", Lane::Read, body,
+       [](const Api& api, const HttpRequest&, const Params& p, const Target&) {
+         const std::optional<int> board = Board(p);
+         if (!board) return NoBoard();
+         const std::optional<std::int64_t> place = p[1] ? ParsePlace(*p[1]) : std::nullopt;
+         if (!place) return ErrorResponse(ErrorCode::NotFound, "There is no replay of that entry.");
+         Result<std::string> replay = api.service().EntryReplay(*board, *place);
+         if (!replay) return Fail(replay);
+         return ReplayFile(std::move(replay.value()));
+       }},
       {"GET", "/v1/boards/{}/scores/me", Lane::Read, body,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *AroundRoute(api, r, p, t, true); },
        false,
-       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return AroundRoute(api, r, p, t, false); },
-       true},
+       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return AroundRoute(api, r, p, t, false); }},
       {"POST", "/3/image.xml", Lane::Write, UploadBodyLimit(service.images().maxBytes),
        [](const Api& api, const HttpRequest& r, const Params&, const Target&) {
          const std::optional<std::string> id = r.authorization ? ClientIdOf(*r.authorization) : std::nullopt;
@@ -414,10 +444,6 @@ std::optional<HttpResponse> Api::TryHandle(const Match& match, const HttpRequest
   } catch (const std::exception&) {
     return ErrorResponse(ErrorCode::Internal, "Something went wrong on the server.");
   }
-}
-
-bool Api::LookUpSession(const HttpRequest& request, std::function<void(std::optional<KnownSession>)> ready) const {
-  return service_.LookUpSession(RequiredToken(request), std::move(ready));
 }
 
 HttpResponse Api::Unmatched(const Match& match) {

@@ -22,10 +22,10 @@ struct HttpRequest {
   std::string method;
   std::string target;
   std::optional<std::string> authorization;
+  std::string acceptEncoding;  // for the static files (--static)
+  std::string ifNoneMatch;
   std::string body;
   std::string client;  // the address the limits count against
-  /// The token's session, when the server had it read ahead (Api::LookUpSession).
-  std::optional<KnownSession> session;
 };
 
 struct HttpResponse {
@@ -33,6 +33,9 @@ struct HttpResponse {
   std::string body;  // JSON (or what contentType says), or empty
   std::string contentType = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
+  /// An answer to HEAD: no body is sent, and Content-Length says `contentLength`.
+  bool headOnly = false;
+  std::size_t contentLength = 0;
 };
 
 /// Where a route's work runs. Reads and writes are quick database work; reads may run on the
@@ -59,8 +62,6 @@ class Api {
     bool upload = false;
     /// Tried first on the network thread itself, when the route has one.
     QuickHandler quick = nullptr;
-    /// The quick form needs the token's session: worth reading it ahead (LookUpSession).
-    bool session = false;
   };
 
   struct Match {
@@ -80,9 +81,6 @@ class Api {
   /// Answers a found route without waiting on the database, when it can; nullopt: Handle it on
   /// the route's lane. Never throws.
   std::optional<HttpResponse> TryHandle(const Match& match, const HttpRequest& request) const;
-  /// Reads the session of the request's token without waiting, for a second try of the quick
-  /// form: see Service::LookUpSession.
-  bool LookUpSession(const HttpRequest& request, std::function<void(std::optional<KnownSession>)> ready) const;
   /// A request that matched nothing (404, 405).
   static HttpResponse Unmatched(const Match& match);
 

@@ -41,8 +41,8 @@ std::chrono::steady_clock::duration Seconds(double s) {
 // the shortest time any phase may take, looks at it when it fires. So the deadline of each
 // phase (idle, arriving, being answered) costs no timer operation of its own.
 struct Connection {
-  Connection(tcp::socket s, Clock::duration shortest)
-      : socket(std::move(s)), watchdog(socket.get_executor()), shortest(shortest) {}
+  Connection(tcp::socket s, Clock::duration shortestPhase)
+      : socket(std::move(s)), watchdog(socket.get_executor()), shortest(shortestPhase) {}
   tcp::socket socket;
   asio::steady_timer watchdog;
   const Clock::duration shortest;  // no phase's deadline is nearer than this when it is set
@@ -96,6 +96,12 @@ class UploadSlot {
   UploadSlot(const UploadSlot&) = delete;
   UploadSlot& operator=(const UploadSlot&) = delete;
   bool refused(int most) const { return count_ && held_ > most; }
+  /// Gives the slot back once the body is handled, before the answer goes out: a client that
+  /// has its answer may send the next upload at once.
+  void Release() {
+    if (count_) count_->fetch_sub(1);
+    count_ = nullptr;
+  }
 
  private:
   std::atomic<int>* count_;
@@ -140,7 +146,6 @@ class Server {
     for (int i = 1; i < Threads(); ++i) threads.emplace_back([this] { ioc_.run(); });
     ioc_.run();
     for (std::thread& t : threads) t.join();
-    while (lookups_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     reads_.join();
     writes_.join();
     hashing_.join();
@@ -290,14 +295,18 @@ class Server {
     const std::string_view reason = http::obsolete_reason(static_cast<http::status>(r.status));
     head += reason;
     head += "\r\nServer: zoki-server\r\n";
-    if (!r.body.empty()) {
+    bool cacheControl = false;
+    bool contentType = false;
+    for (const auto& [name, value] : r.headers) {
+      cacheControl = cacheControl || beast::iequals(name, "Cache-Control");
+      contentType = contentType || beast::iequals(name, "Content-Type");
+    }
+    if (!r.body.empty() && !contentType) {
       head += "Content-Type: ";
       head += r.contentType;
       head += "\r\n";
     }
-    bool cacheControl = false;
     for (const auto& [name, value] : r.headers) {
-      cacheControl = cacheControl || beast::iequals(name, "Cache-Control");
       head += name;
       head += ": ";
       head += value;
@@ -306,9 +315,14 @@ class Server {
     if (!cacheControl) head += "Cache-Control: no-store\r\n";
     if (version == 10 && keepAlive) head += "Connection: keep-alive\r\n";
     if (version != 10 && !keepAlive) head += "Connection: close\r\n";
-    head += "Content-Length: ";
-    head += std::to_string(r.body.size());
-    head += "\r\n\r\n";
+    // No body, and no length, goes with "no content" and "not modified"; an answer to HEAD gives
+    // the length of what GET would send.
+    if (r.status != 204 && r.status != 304) {
+      head += "Content-Length: ";
+      head += std::to_string(r.headOnly ? r.contentLength : r.body.size());
+      head += "\r\n";
+    }
+    head += "\r\n";
     return head;
   }
 
@@ -354,27 +368,6 @@ class Server {
 
   asio::awaitable<void> Answer(const std::shared_ptr<Connection>& c, ErrorCode code, std::string message) {
     co_await Write(c, Api::ErrorResponse(code, std::move(message)), 11, false);
-  }
-
-  // The session of a request's token, read by the database's own thread; nullopt when it could
-  // not be (then the workers do the whole request). Its answer comes back to this connection's
-  // strand; Run waits for every one under way before the io_context goes.
-  asio::awaitable<std::optional<KnownSession>> LookUpSession(const HttpRequest& request) {
-    const auto executor = co_await asio::this_coro::executor;
-    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::optional<KnownSession>)>(
-        [this, &request, executor](auto handler) {
-          auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-          ++lookups_;
-          const bool started = api_.LookUpSession(request, [this, waiting, executor](std::optional<KnownSession> found) {
-            asio::post(executor, [waiting, found = std::move(found)]() mutable { (*waiting)(std::move(found)); });
-            --lookups_;
-          });
-          if (!started) {
-            asio::post(executor, [waiting]() mutable { (*waiting)(std::nullopt); });
-            --lookups_;
-          }
-        },
-        asio::use_awaitable);
   }
 
   asio::awaitable<HttpResponse> RunOn(asio::thread_pool& pool, const Api::Match& match, const HttpRequest& request) {
@@ -444,6 +437,8 @@ class Server {
       request.method = std::string(req.method_string());
       request.target = std::string(req.target());
       if (const auto a = req.find(http::field::authorization); a != req.end()) request.authorization = std::string(a->value());
+      if (const auto a = req.find(http::field::accept_encoding); a != req.end()) request.acceptEncoding = std::string(a->value());
+      if (const auto a = req.find(http::field::if_none_match); a != req.end()) request.ifNoneMatch = std::string(a->value());
       request.client = ClientAddress(*c, req);
       request.body = std::move(req.body());
 
@@ -451,15 +446,12 @@ class Server {
       // thread; the rest goes to its lane's workers (or stays here for an embedded database's
       // reads).
       HttpResponse answer;
-      std::optional<HttpResponse> quick = api_.TryHandle(match, request);
-      if (!quick && match.route && match.route->session && !run_.readsInline) {
-        // The session read ahead, without a worker, and the quick form tried again with it.
-        request.session = co_await LookUpSession(request);
-        if (request.session) quick = api_.TryHandle(match, request);
-      }
-      if (!match.route) {
+      if (!match.route && run_.files && request.target.rfind("/v1/", 0) != 0) {
+        // Not the API's: one of the page's files (--static).
+        answer = run_.files->Serve({request.method, request.target, request.acceptEncoding, request.ifNoneMatch});
+      } else if (!match.route) {
         answer = Api::Unmatched(match);
-      } else if (quick) {
+      } else if (std::optional<HttpResponse> quick = api_.TryHandle(match, request)) {
         answer = std::move(*quick);
       } else if (match.route->lane == Lane::Read && run_.readsInline) {
         answer = api_.Handle(match, request);
@@ -467,6 +459,7 @@ class Server {
         const Lane lane = match.route->lane;
         answer = co_await RunOn(lane == Lane::Hashing ? hashing_ : lane == Lane::Read ? reads_ : writes_, match, request);
       }
+      slot.Release();
       const bool keepAlive = req.keep_alive() && !stopping_;
       if (run_.http.logRequests) LogRequest(request, answer.status, started);
       if (!co_await Write(c, answer, req.version(), keepAlive) || !keepAlive) break;
@@ -512,7 +505,6 @@ class Server {
   std::atomic<bool> stopping_{false};
   std::atomic<int> open_{0};
   std::atomic<int> uploads_{0};
-  std::atomic<int> lookups_{0};  // session lookups whose answer is still to be posted
   std::mutex connectionsMutex_;
   std::list<std::weak_ptr<Connection>> connections_;
 };

@@ -10,6 +10,7 @@
 
 #include "core/settings.hpp"
 #include "http/api.hpp"
+#include "http/static_files.hpp"
 
 namespace zoki::server {
 
@@ -26,6 +27,8 @@ struct ServerRun {
   std::function<void(std::string_view)> log;
   /// Told "HOST:PORT" once the server listens, before the first connection is taken.
   std::function<void(const std::string&)> onListening;
+  /// Files served for GET and HEAD requests that no API route takes (--static), or null.
+  const StaticFiles* files = nullptr;
 };
 
 /// Listens on `run.http.listen` ("HOST:PORT"; port 0 picks a free one, and the log line says

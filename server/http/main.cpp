@@ -1,11 +1,12 @@
 // zoki-server: the game's backend for accounts, records and leaderboards, and an image host.
 //
-//   zoki-server [--listen HOST:PORT] [--db URL] [--config FILE] [--trust-proxy]
+//   zoki-server [--listen HOST:PORT] [--db URL] [--config FILE] [--trust-proxy] [--static DIR]
 //   zoki-server records CLASS [--db URL] [--limit N] [--config FILE]
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "http/open_database.hpp"
 #include "http/records_command.hpp"
 #include "image/jpeg_check.hpp"
+#include "http/static_files.hpp"
+#include "replay/run_checker.hpp"
 #include "service/service.hpp"
 
 namespace {
@@ -32,7 +35,7 @@ void LogLine(std::string_view line) {
 
 int Usage(int status) {
   std::fprintf(status ? stderr : stdout,
-               "usage: zoki-server [--listen HOST:PORT] [--db URL] [--config FILE] [--trust-proxy]\n"
+               "usage: zoki-server [--listen HOST:PORT] [--db URL] [--config FILE] [--trust-proxy] [--static DIR]\n"
                "       zoki-server records CLASS [--db URL] [--limit N] [--config FILE]\n"
                "URL: sqlite:PATH (default sqlite:zoki-server.db) or postgresql://...\n");
   return status;
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
     i = 2;
   }
   std::string config;
-  std::optional<std::string> listen, db;
+  std::optional<std::string> listen, db, staticDir;
   bool trustProxy = false;
   int limit = 100;
   for (; i < args.size(); ++i) {
@@ -65,6 +68,10 @@ int main(int argc, char** argv) {
       const std::string* v = value();
       if (!v) return Usage(2);
       listen = *v;
+    } else if (a == "--static" && !records) {
+      const std::string* v = value();
+      if (!v) return Usage(2);
+      staticDir = *v;
     } else if (a == "--db") {
       const std::string* v = value();
       if (!v) return Usage(2);
@@ -98,6 +105,16 @@ int main(int argc, char** argv) {
 
   if (records) return PrintRecords(settings.db, recordClass, limit, std::cout, std::cerr);
 
+  std::optional<StaticFiles> files;
+  if (staticDir) {
+    files.emplace(*staticDir);
+    if (!files->ok()) {
+      LogLine("--static: " + *staticDir + " is not a folder");
+      return 2;
+    }
+    LogLine("serving the files of " + files->root().string() + " beside the API");
+  }
+
   std::unique_ptr<Service> service;
   try {
     ServiceOptions options;
@@ -110,6 +127,8 @@ int main(int argc, char** argv) {
       height = size.height;
       return true;
     };
+    // A score is taken when its replay, played through the game's own rules, reaches it.
+    options.checkRun = zoki::replay::GameRunChecker();
     service = std::make_unique<Service>(OpenDatabase(settings.db, settings.dbConnections, LogLine, true), options);
   } catch (const std::exception& e) {
     LogLine(std::string("cannot start: ") + e.what());
@@ -129,5 +148,6 @@ int main(int argc, char** argv) {
   run.log = LogLine;
   run.uploadsAtOnce = settings.service.images.uploadsAtOnce;
   run.onListening = [&api](const std::string& hostPort) { api.SetListening(hostPort); };
+  run.files = files ? &*files : nullptr;
   return ServeHttp(api, run);
 }

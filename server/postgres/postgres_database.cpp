@@ -9,7 +9,6 @@
 #include <map>
 #include <initializer_list>
 #include <charconv>
-#include <unordered_map>
 #include <unordered_set>
 
 #include <libpq-fe.h>
@@ -261,67 +260,9 @@ PostgresDatabase::PostgresDatabase(std::string url, int connections, std::functi
     connections_.push_back(std::make_unique<Connection>(url_, &log_));
     free_.push_back(connections_.back().get());
   }
-  sessionReader_ = std::make_unique<Connection>(url_, &log_);
-  sessionThread_ = std::thread([this] { ReadSessions(); });
 }
 
-PostgresDatabase::~PostgresDatabase() {
-  StopFollowing();
-  if (sessionThread_.joinable()) {
-    {
-      std::lock_guard lock(lookupsMutex_);
-      readerStopping_ = true;
-    }
-    lookupsWake_.notify_one();
-    sessionThread_.join();
-  }
-}
-
-bool PostgresDatabase::SessionSoon(const std::string& tokenHash, SessionReady ready) {
-  std::unique_lock lock(lookupsMutex_);
-  if (readerStopping_) return false;
-  lookups_.emplace_back(tokenHash, std::move(ready));
-  const bool first = lookups_.size() == 1;
-  lock.unlock();
-  if (first) lookupsWake_.notify_one();
-  return true;
-}
-
-void PostgresDatabase::ReadSessions() {
-  std::unique_lock lock(lookupsMutex_);
-  for (;;) {
-    lookupsWake_.wait(lock, [&] { return !lookups_.empty() || readerStopping_; });
-    if (lookups_.empty()) return;
-    std::vector<std::pair<std::string, SessionReady>> batch;
-    batch.swap(lookups_);
-    lock.unlock();
-    // One query for every lookup that came while the last one ran. It begins after each of them
-    // was asked for, so it sees every log-out committed before.
-    std::unordered_map<std::string, SessionRow> found;
-    bool failed = false;
-    try {
-      Connection& c = *sessionReader_;
-      if (c.Healthy()) PQconsumeInput(c.pg);
-      if (!c.Healthy()) c.Reset();
-      if (!c.Healthy()) throw DatabaseError("postgresql: cannot reach the database");
-      std::string list = "{";
-      for (std::size_t i = 0; i < batch.size(); ++i) list += (i ? ",\"" : "\"") + batch[i].first + "\"";
-      list += "}";
-      const Rows r = c.Run(
-          "SELECT s.token_hash, s.user_id, s.last_used_at, u.username FROM sessions s JOIN users u ON u.id = s.user_id "
-          "WHERE s.token_hash = ANY($1::text[])",
-          {P(list)});
-      for (int i = 0; i < r.Count(); ++i) found.emplace(r.Text(i, 0), SessionRow{r.Int(i, 1), r.Int(i, 2), r.Text(i, 3)});
-    } catch (const std::exception&) {
-      failed = true;
-    }
-    for (auto& [hash, ready] : batch) {
-      const auto it = found.find(hash);
-      ready(it == found.end() ? std::nullopt : std::optional<SessionRow>(it->second), failed);
-    }
-    lock.lock();
-  }
-}
+PostgresDatabase::~PostgresDatabase() { StopFollowing(); }
 
 void PostgresDatabase::Migrate() {
   Lease c(*this);
@@ -500,6 +441,21 @@ std::optional<ImageRow> PostgresDatabase::ImageById(const std::string& id) {
                   FromByteaHex(r.Text(0, 4))};
 }
 
+void PostgresDatabase::StoreReplay(int board, std::int64_t userId, std::int64_t score, const std::string& replay) {
+  Lease c(*this);
+  c->Run("INSERT INTO replays (board, user_id, score, replay) VALUES ($1, $2, $3, $4::bytea) "
+         "ON CONFLICT (board, user_id) DO UPDATE SET score = EXCLUDED.score, replay = EXCLUDED.replay "
+         "WHERE replays.score <= EXCLUDED.score",
+         {P(std::int64_t{board}), P(userId), P(score), P(ByteaHex(replay))});
+}
+
+std::optional<std::string> PostgresDatabase::ReplayOf(int board, std::int64_t userId) {
+  Lease c(*this);
+  const Rows r = c->Run("SELECT replay FROM replays WHERE board = $1 AND user_id = $2", {P(std::int64_t{board}), P(userId)});
+  if (r.Count() == 0) return std::nullopt;
+  return FromByteaHex(r.Text(0, 0));
+}
+
 SubmitOutcome PostgresDatabase::SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) {
   ScoreWrite write{board, userId, score, now, {}, nullptr};
   scoreWrites_.Run(write, [this](const std::vector<ScoreWrite*>& batch) { CommitScores(batch); });
@@ -623,13 +579,18 @@ std::vector<std::pair<std::int64_t, std::string>> PostgresDatabase::Usernames(co
 }
 
 bool PostgresDatabase::Ping() {
-  try {
-    Lease c(*this);
-    c->Run("SELECT 1", {});
-    return true;
-  } catch (const DatabaseError&) {
-    return false;
+  // A pooled connection the server has just cut may not show it yet (the termination arrives
+  // after the lease looked): one failed query then means that connection, not the database, so
+  // a second try, on a connection made anew, gives the answer.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      Lease c(*this);
+      c->Run("SELECT 1", {});
+      return true;
+    } catch (const DatabaseError&) {
+    }
   }
+  return false;
 }
 
 void PostgresDatabase::FollowScores(ScoreHeard onScore, std::function<void()> onResync) {

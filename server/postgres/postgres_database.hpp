@@ -40,7 +40,6 @@ class PostgresDatabase final : public Database {
   bool InsertDevice(const std::string& deviceHash, std::int64_t userId, std::int64_t now) override;
   void InsertSession(const std::string& tokenHash, std::int64_t userId, std::int64_t now) override;
   std::optional<SessionRow> Session(const std::string& tokenHash) override;
-  bool SessionSoon(const std::string& tokenHash, SessionReady ready) override;
   void TouchSession(const std::string& tokenHash, std::int64_t now) override;
   bool DeleteSession(const std::string& tokenHash) override;
   void DeleteSessionsUnusedSince(std::int64_t before) override;
@@ -55,6 +54,8 @@ class PostgresDatabase final : public Database {
   std::optional<ImageRow> ImageById(const std::string& id) override;
   SubmitOutcome SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) override;
   void ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view)>& visit) override;
+  void StoreReplay(int board, std::int64_t userId, std::int64_t score, const std::string& replay) override;
+  std::optional<std::string> ReplayOf(int board, std::int64_t userId) override;
   std::vector<std::pair<std::int64_t, std::string>> Usernames(const std::vector<std::int64_t>& ids) override;
   bool Ping() override;
   bool QuickReads() const override { return false; }
@@ -67,7 +68,6 @@ class PostgresDatabase final : public Database {
   class Lease;
   void Follow();
   void CommitScores(const std::vector<ScoreWrite*>& batch);
-  void ReadSessions();
   void CommitScoresTogether(const std::vector<ScoreWrite*>& batch);
 
   std::string url_;
@@ -77,14 +77,6 @@ class PostgresDatabase final : public Database {
   std::mutex poolMutex_;
   std::condition_variable poolFree_;
   GroupCommit<ScoreWrite> scoreWrites_{512};
-
-  // Sessions looked up without a caller waiting: one connection and thread of their own.
-  std::unique_ptr<Connection> sessionReader_;
-  std::thread sessionThread_;
-  std::mutex lookupsMutex_;
-  std::condition_variable lookupsWake_;
-  std::vector<std::pair<std::string, SessionReady>> lookups_;
-  bool readerStopping_ = false;
 
   std::unique_ptr<Connection> listener_;
   ScoreHeard onScore_;

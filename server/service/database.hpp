@@ -107,16 +107,6 @@ class Database {
   virtual bool InsertDevice(const std::string& deviceHash, std::int64_t userId, std::int64_t now) = 0;
 
   virtual void InsertSession(const std::string& tokenHash, std::int64_t userId, std::int64_t now) = 0;
-  /// Reads a session without making the caller wait: `ready` is called once, from a thread of the
-  /// database's own, with the row (none: no session) or with `failed`. Lookups made at once share
-  /// one query. False, and `ready` is never called, when this database has no such way; then
-  /// read with Session().
-  using SessionReady = std::function<void(std::optional<SessionRow> row, bool failed)>;
-  virtual bool SessionSoon(const std::string& tokenHash, SessionReady ready) {
-    (void)tokenHash;
-    (void)ready;
-    return false;
-  }
   /// The session of a token hash, with its user's name; nullopt when there is none (or its user
   /// is gone).
   virtual std::optional<SessionRow> Session(const std::string& tokenHash) = 0;
@@ -146,6 +136,11 @@ class Database {
   virtual SubmitOutcome SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) = 0;
   /// Every entry of a board with its player's name.
   virtual void ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view username)>& visit) = 0;
+  /// Keeps the replay of a player's run of `score` on the board, in place of the one kept unless
+  /// that one is of a higher score (two posts at once keep the better run).
+  virtual void StoreReplay(int board, std::int64_t userId, std::int64_t score, const std::string& replay) = 0;
+  /// The replay kept for the player's entry on the board, if any.
+  virtual std::optional<std::string> ReplayOf(int board, std::int64_t userId) = 0;
   virtual std::vector<std::pair<std::int64_t, std::string>> Usernames(const std::vector<std::int64_t>& ids) = 0;
 
   /// True when the database answers.

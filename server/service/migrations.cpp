@@ -77,6 +77,15 @@ CREATE TABLE images (
   height INTEGER NOT NULL,
   jpeg @BYTES@ NOT NULL);
 )sql"},
+    {3, "the replay of each board entry's best run",
+     R"sql(
+CREATE TABLE replays (
+  board INTEGER NOT NULL,
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  score INTEGER NOT NULL,
+  replay @BYTES@ NOT NULL,
+  PRIMARY KEY (board, user_id));
+)sql"},
 };
 
 }  // namespace

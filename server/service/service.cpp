@@ -204,11 +204,11 @@ Result<Session> Service::LogInDevice(const std::string& deviceId, const Client& 
   }
 }
 
-Quick<User> Service::Authenticate(std::string_view token, bool mayWait, const KnownSession* known) {
+Quick<User> Service::Authenticate(std::string_view token, bool mayWait) {
   if (!LooksLikeToken(token)) return InvalidToken();
-  if (!known && !mayWait && !database_->QuickReads()) return std::nullopt;
+  if (!mayWait && !database_->QuickReads()) return std::nullopt;
   const std::string hash = hasher_->Token(token);
-  const std::optional<SessionRow> s = known ? known->row : database_->Session(hash);
+  const std::optional<SessionRow> s = database_->Session(hash);
   if (!s) return InvalidToken();
   const std::int64_t now = Now();
   const bool expired = now - s->lastUsedAt > options_.settings.tokenDays * kDay;
@@ -231,25 +231,16 @@ Result<Done> Service::LogOut(std::string_view token) {
   }
 }
 
-bool Service::LookUpSession(std::string_view token, std::function<void(std::optional<KnownSession>)> ready) {
-  if (database_->QuickReads() || !LooksLikeToken(token)) return false;
-  return database_->SessionSoon(hasher_->Token(token),
-                                [ready = std::move(ready)](std::optional<SessionRow> row, bool failed) {
-                                  if (failed) ready(std::nullopt);
-                                  else ready(KnownSession{std::move(row)});
-                                });
-}
-
-Quick<User> Service::MeCall(std::string_view token, bool mayWait, const KnownSession* known) {
+Quick<User> Service::MeCall(std::string_view token, bool mayWait) {
   try {
-    return Authenticate(token, mayWait, known);
+    return Authenticate(token, mayWait);
   } catch (const std::exception& e) {
     return Unavailable(e);
   }
 }
 
-Result<User> Service::Me(std::string_view token) { return *MeCall(token, true, nullptr); }
-Quick<User> Service::TryMe(std::string_view token, const KnownSession* known) { return MeCall(token, false, known); }
+Result<User> Service::Me(std::string_view token) { return *MeCall(token, true); }
+Quick<User> Service::TryMe(std::string_view token) { return MeCall(token, false); }
 
 Result<RecordStored> Service::PostRecord(const std::string& recordClass, const std::optional<std::string>& token,
                                          const nlohmann::json& fields, const Client& client) {
@@ -283,24 +274,73 @@ Result<std::vector<RecordRow>> Service::LatestRecords(const std::string& recordC
   }
 }
 
-Quick<ScorePosted> Service::PostScoreCall(std::string_view token, int board, std::int64_t score, bool mayWait,
-                                          const KnownSession* known) {
+Result<std::string> Service::ProvenRun(int board, std::int64_t score, const std::optional<std::string>& replayBase64) {
+  auto refused = [](const std::string& why) { return MakeError(ErrorCode::ScoreNotReproduced, why); };
+  if (!replayBase64) return refused("A score needs the replay of the run that reached it.");
+  std::optional<std::string> bytes = DecodeBase64(*replayBase64, 256 * 1024);
+  if (!bytes) return refused("The replay must be the Base64 text of a replay file of at most 256 KiB.");
+  if (!options_.checkRun) return refused("This server cannot play replays.");
+  const RunCheck run = options_.checkRun(*bytes, options_.settings.replays.maxFrames);
+  if (!run.played) return refused("The replay proves no score: " + run.reason + ".");
+  if (run.difficulty != board) return refused("The replay's run was played on another board's difficulty.");
+  if (run.result != score) {
+    return refused("The replay's run reaches " + std::to_string(run.result) + ", not " + std::to_string(score) + ".");
+  }
+  return std::move(*bytes);
+}
+
+Result<std::string> Service::EntryReplay(int board, std::int64_t place) {
+  if (!ValidBoard(board)) return NoSuchBoard();
+  const Error none = MakeError(ErrorCode::NotFound, "There is no replay of that entry.");
+  if (place < 1) return none;
+  try {
+    const std::vector<ScoreEntry> entry = boards_[board].Slice(place - 1, 1);
+    if (entry.empty()) return none;
+    std::optional<std::string> replay = database_->ReplayOf(board, entry.front().userId);
+    if (!replay) return none;
+    return std::move(*replay);
+  } catch (const std::exception& e) {
+    return Unavailable(e);
+  }
+}
+
+bool Service::NeedsProof(std::int64_t score, const std::optional<std::string>& replayBase64) const {
+  // A score of 0 claims no run at all (nothing played yet) and needs no replay.
+  return (options_.settings.replays.required && score > 0) || replayBase64.has_value();
+}
+
+Quick<ScorePosted> Service::PostScoreCall(std::string_view token, int board, std::int64_t score,
+                                          const std::optional<std::string>& replayBase64, bool mayWait) {
   if (!ValidBoard(board)) return NoSuchBoard();
   try {
-    const Quick<User> user = Authenticate(token, mayWait, known);
+    const Quick<User> user = Authenticate(token, mayWait);
     if (!user || !*user) return user ? Quick<ScorePosted>(user->error()) : std::nullopt;
     if (!IsValidScore(score)) {
       return MakeError(ErrorCode::InvalidScore, "A score must be a whole number from 0 to 100000.");
     }
+    // A replay is played on the caller's thread, which for the server is its bounded worker pool:
+    // never on a thread that serves the network. A proven score is checked before it is compared
+    // with the best, so that a post with a replay that proves nothing is refused either way.
+    const bool proof = NeedsProof(score, replayBase64);
+    if (proof && !mayWait) return std::nullopt;
+    std::string replay;
+    if (proof) {
+      Result<std::string> proven = ProvenRun(board, score, replayBase64);
+      if (!proven) return proven.error();
+      replay = std::move(proven.value());
+    }
     BoardIndex& index = boards_[board];
     const std::int64_t id = (*user)->id;
     // Not above the best the index holds: that best is committed, so the stored one is at least
-    // as high and the database would keep it.
-    if (const std::optional<ScoreEntry> held = index.Find(id); held && held->score >= score) {
+    // as high and the database would keep it. A proven run of the best score itself still goes
+    // on, since its replay is kept with the entry.
+    if (const std::optional<ScoreEntry> held = index.Find(id);
+        held && (held->score > score || (held->score == score && replay.empty()))) {
       return ScorePosted{held->score, index.RankOf(held->score), false};
     }
     if (!mayWait) return std::nullopt;
     const SubmitOutcome out = database_->SubmitScore(board, id, score, Now());
+    if (!replay.empty() && out.best == score) database_->StoreReplay(board, id, score, replay);
     // Told after the commit; another server learns it from the database.
     index.Apply(ScoreEntry{id, out.best, out.at}, (*user)->username);
     return ScorePosted{out.best, index.RankOf(out.best), out.improved};
@@ -310,12 +350,12 @@ Quick<ScorePosted> Service::PostScoreCall(std::string_view token, int board, std
 }
 
 Result<ScorePosted> Service::PostScore(std::string_view token, int board, std::int64_t score,
-                                      const KnownSession* known) {
-  return *PostScoreCall(token, board, score, true, known);
+                                      const std::optional<std::string>& replayBase64) {
+  return *PostScoreCall(token, board, score, replayBase64, true);
 }
 Quick<ScorePosted> Service::TryPostScore(std::string_view token, int board, std::int64_t score,
-                                         const KnownSession* known) {
-  return PostScoreCall(token, board, score, false, known);
+                                         const std::optional<std::string>& replayBase64) {
+  return PostScoreCall(token, board, score, replayBase64, false);
 }
 
 bool Service::FillNames(std::vector<ListedEntry>& entries, bool mayWait) {
@@ -368,11 +408,10 @@ Quick<BoardPage> Service::TryScores(int board, std::int64_t limit, std::int64_t 
   return ScoresCall(board, limit, offset, false);
 }
 
-Quick<MyPlace> Service::AroundCall(std::string_view token, int board, std::int64_t around, bool mayWait,
-                                   const KnownSession* known) {
+Quick<MyPlace> Service::AroundCall(std::string_view token, int board, std::int64_t around, bool mayWait) {
   if (!ValidBoard(board)) return NoSuchBoard();
   try {
-    const Quick<User> user = Authenticate(token, mayWait, known);
+    const Quick<User> user = Authenticate(token, mayWait);
     if (!user || !*user) return user ? Quick<MyPlace>(user->error()) : std::nullopt;
     if (around < 0 || around > kMaxAround) return MakeError(ErrorCode::InvalidQuery, "around must be 0 to 50.");
     MyPlace place;
@@ -388,11 +427,10 @@ Quick<MyPlace> Service::AroundCall(std::string_view token, int board, std::int64
 }
 
 Result<MyPlace> Service::ScoresAroundMe(std::string_view token, int board, std::int64_t around) {
-  return *AroundCall(token, board, around, true, nullptr);
+  return *AroundCall(token, board, around, true);
 }
-Quick<MyPlace> Service::TryScoresAroundMe(std::string_view token, int board, std::int64_t around,
-                                          const KnownSession* known) {
-  return AroundCall(token, board, around, false, known);
+Quick<MyPlace> Service::TryScoresAroundMe(std::string_view token, int board, std::int64_t around) {
+  return AroundCall(token, board, around, false);
 }
 
 Result<Done> Service::AdmitImage(std::string_view clientId, const Client& client) {

@@ -84,6 +84,17 @@ struct ImageStored {
 /// true with its size, or false with a sentence for the client.
 using ImageCheck = std::function<bool(std::string_view jpeg, int maxSide, int& width, int& height, std::string& error)>;
 
+/// What playing a replay through the game's rules gave: the result its run reached and the
+/// difficulty it was played on, or why it reached none.
+struct RunCheck {
+  bool played = false;
+  std::int64_t result = 0;
+  int difficulty = -1;
+  std::string reason;
+};
+/// Plays a replay file, at most `maxFrames` frames. Deterministic; safe to call from many threads.
+using RunChecker = std::function<RunCheck(std::string_view replay, std::uint64_t maxFrames)>;
+
 struct ServiceOptions {
   ServiceSettings settings;
   /// Milliseconds since the epoch; the system clock when empty. Tests pass their own.
@@ -92,12 +103,9 @@ struct ServiceOptions {
   std::function<void(std::string_view)> log;
   /// The image host's check of a picture; without one no picture is taken.
   ImageCheck checkImage;
-};
-
-/// A session read ahead of a Try call (Service::LookUpSession), so that the call need not wait
-/// for the database to read it.
-struct KnownSession {
-  std::optional<SessionRow> row;  // none: the token has no session
+  /// The check of a score's replay (the game's rules); without one, while replays are required,
+  /// no score is taken.
+  RunChecker checkRun;
 };
 
 /// The answer of a call made where it must not wait on the database (a thread that serves the
@@ -128,9 +136,15 @@ class Service {
   /// The operator's view: the latest records of a class, newest first.
   Result<std::vector<RecordRow>> LatestRecords(const std::string& recordClass, int limit);
 
-  /// `known`: the token's session as LookUpSession found it, read after the post arrived.
+  /// A score and the Base64 text of its run's replay. While replays are required (the setting)
+  /// the score is taken only when the replay plays, through the game's rules, to that result on
+  /// the board's difficulty (score_not_reproduced otherwise); the replay of the player's best
+  /// run is kept with the entry.
   Result<ScorePosted> PostScore(std::string_view token, int board, std::int64_t score,
-                                const KnownSession* known = nullptr);
+                                const std::optional<std::string>& replayBase64 = std::nullopt);
+  /// The replay kept for the entry at `place` (1 the first) of the board as it is listed;
+  /// not_found when there is no such entry or no replay was kept for it.
+  Result<std::string> EntryReplay(int board, std::int64_t place);
   /// A page of the board, from memory (the rank index keeps the names).
   Result<BoardPage> Scores(int board, std::int64_t limit, std::int64_t offset);
   Result<MyPlace> ScoresAroundMe(std::string_view token, int board, std::int64_t around);
@@ -139,18 +153,12 @@ class Service {
   /// database only when its reads are quick (QuickReads) and nothing needs writing. A score that
   /// does not beat the player's best is answered here: the best the index holds is committed,
   /// and scores only rise, so the database could not change.
-  /// `known`: the token's session as LookUpSession found it just now.
-  Quick<User> TryMe(std::string_view token, const KnownSession* known = nullptr);
+  Quick<User> TryMe(std::string_view token);
+  /// A post whose replay must be played is never answered here: it waits for a worker.
   Quick<ScorePosted> TryPostScore(std::string_view token, int board, std::int64_t score,
-                                  const KnownSession* known = nullptr);
+                                  const std::optional<std::string>& replayBase64 = std::nullopt);
   Quick<BoardPage> TryScores(int board, std::int64_t limit, std::int64_t offset);
-  Quick<MyPlace> TryScoresAroundMe(std::string_view token, int board, std::int64_t around,
-                                   const KnownSession* known = nullptr);
-  /// Reads the session of `token` for a Try call without making the caller wait: `ready` is
-  /// called once, from a thread of the database's own, with the session, or with nullopt when the
-  /// database could not be read. False, and `ready` is never called, when there is nothing to
-  /// gain: a database with quick reads, or a token that cannot be one.
-  bool LookUpSession(std::string_view token, std::function<void(std::optional<KnownSession>)> ready);
+  Quick<MyPlace> TryScoresAroundMe(std::string_view token, int board, std::int64_t around);
 
   /// The image host's door: counts the upload against the client address, then checks the
   /// client id against the configured ones (invalid_client) and counts it against that id.
@@ -170,13 +178,12 @@ class Service {
   /// The user a token belongs to (and keeps the token alive); invalid_token otherwise; nullopt
   /// when that needs a wait `mayWait` does not allow. Throws DatabaseError: the public
   /// operations catch it.
-  Quick<User> Authenticate(std::string_view token, bool mayWait, const KnownSession* known = nullptr);
-  Quick<User> MeCall(std::string_view token, bool mayWait, const KnownSession* known);
-  Quick<ScorePosted> PostScoreCall(std::string_view token, int board, std::int64_t score, bool mayWait,
-                                   const KnownSession* known);
+  Quick<User> Authenticate(std::string_view token, bool mayWait);
+  Quick<User> MeCall(std::string_view token, bool mayWait);
+  Quick<ScorePosted> PostScoreCall(std::string_view token, int board, std::int64_t score,
+                                   const std::optional<std::string>& replayBase64, bool mayWait);
   Quick<BoardPage> ScoresCall(int board, std::int64_t limit, std::int64_t offset, bool mayWait);
-  Quick<MyPlace> AroundCall(std::string_view token, int board, std::int64_t around, bool mayWait,
-                            const KnownSession* known);
+  Quick<MyPlace> AroundCall(std::string_view token, int board, std::int64_t around, bool mayWait);
   /// Names the index was never told (announced by an older server) from the database; false
   /// when that needs a wait `mayWait` does not allow.
   bool FillNames(std::vector<ListedEntry>& entries, bool mayWait);
@@ -190,6 +197,10 @@ class Service {
   bool Verify(const std::string& hash, std::string_view password);
   void LoadBoards();
   void Sweep(std::int64_t now);
+  /// The replay's bytes when it proves `score` on `board`; the error to answer otherwise.
+  Result<std::string> ProvenRun(int board, std::int64_t score, const std::optional<std::string>& replayBase64);
+  /// Whether a post of `score` must prove it by its replay (a score of 0 claims no run).
+  bool NeedsProof(std::int64_t score, const std::optional<std::string>& replayBase64) const;
 
   std::unique_ptr<Database> database_;
   ServiceOptions options_;

@@ -546,6 +546,24 @@ SubmitOutcome SqliteDatabase::SubmitScore(int board, std::int64_t userId, std::i
   return write.out;
 }
 
+void SqliteDatabase::StoreReplay(int board, std::int64_t userId, std::int64_t score, const std::string& replay) {
+  std::lock_guard lock(writerMutex_);
+  Query q(Writer(),
+          "INSERT INTO replays (board, user_id, score, replay) VALUES (?, ?, ?, ?) "
+          "ON CONFLICT (board, user_id) DO UPDATE SET score = excluded.score, replay = excluded.replay "
+          "WHERE excluded.score >= replays.score");
+  q.Bind(std::int64_t{board}).Bind(userId).Bind(score).BindBytes(replay);
+  q.Run();
+}
+
+std::optional<std::string> SqliteDatabase::ReplayOf(int board, std::int64_t userId) {
+  Reader r(*this);
+  Query q(*r, "SELECT replay FROM replays WHERE board = ? AND user_id = ?");
+  q.Bind(std::int64_t{board}).Bind(userId);
+  if (!q.Step()) return std::nullopt;
+  return q.Bytes(0);
+}
+
 void SqliteDatabase::CommitScores(const std::vector<ScoreWrite*>& batch) {
   std::lock_guard lock(writerMutex_);
   Connection& w = Writer();

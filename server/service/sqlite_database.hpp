@@ -62,6 +62,8 @@ class SqliteDatabase final : public Database {
   std::optional<ImageRow> ImageById(const std::string& id) override;
   SubmitOutcome SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) override;
   void ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view)>& visit) override;
+  void StoreReplay(int board, std::int64_t userId, std::int64_t score, const std::string& replay) override;
+  std::optional<std::string> ReplayOf(int board, std::int64_t userId) override;
   std::vector<std::pair<std::int64_t, std::string>> Usernames(const std::vector<std::int64_t>& ids) override;
   bool Ping() override;
   bool QuickReads() const override { return true; }

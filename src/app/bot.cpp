@@ -19,9 +19,9 @@ namespace {
 constexpr int kMaxHorizon = 64;
 // The close button of a full-screen advert, as the advert layer names it.
 constexpr const char* kAdCloseButton = "AdCloseButton";
+constexpr const char* kStartButton = "StartButton";
 using CellMask = std::uint64_t;  // bit n - 1 for cell n
 constexpr CellMask Bit(std::int32_t cell) { return CellMask{1} << static_cast<unsigned>(cell - 1); }
-constexpr CellMask LaneCells(std::int32_t lane) { return CellMask{0xff} << static_cast<unsigned>(8 * (lane - 1)); }
 
 // What the bot knows of one walker, stepped forward the way the walker steps itself.
 struct Forecast {
@@ -328,13 +328,19 @@ void AutoPlayer::BeforeFrame() {
   if (!gm) return;
   switch (phase_) {
     case Phase::Title:
-      // After a retry the start-up has skipped the title already.
-      if (gm->TitleCallFlag == 0) gm->TitleClick();
+      // A tap on the title, as a player's; after a retry the start-up has skipped the title.
+      if (gm->TitleCallFlag == 0 && gm->Title) QueueClickOn(engine_, *gm->Title);
       Enter(Phase::Wipe);
-      [[fallthrough]];
+      break;
     case Phase::Wipe:
       if (gm->Title && gm->Title->activeSelf()) break;
-      gm->StartFunction();
+      if (gm->NowBeatFlag == 0) {
+        // The start button, pressed as a player presses it (again now and then, should a press
+        // have gone to something in front of it).
+        GameObject* start = engine_.activeScene()->Find(kStartButton);
+        if (start && framesInPhase_ % 30 == 0) QueueClickOn(engine_, *start);
+        break;
+      }
       start_ = gm->Score;
       difficulty_ = gm->Difficulty;
       bot_.NewRun();

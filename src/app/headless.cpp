@@ -1,17 +1,23 @@
 #include "app/headless.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "app/decimal.hpp"
 #include "app/state_json.hpp"
 #include "game/game_manager.hpp"
 #include "platform/engine/binding.hpp"
+#include "platform/backend_sdk/backend.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 #include "platform/web/http.hpp"
+#include "replay/player.hpp"
+#include "replay/script_actions.hpp"
 
 namespace zoki {
 
@@ -33,13 +39,34 @@ bool ParseInt(const std::string& s, long long& out) {
   return errno == 0 && end && *end == '\0';
 }
 
-bool ParseFloat(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtod(s.c_str(), &end);
-  return errno == 0 && end && *end == '\0' && std::isfinite(out);
+bool ParseFloat(const std::string& s, double& out) { return ParseDecimal(s, out); }
+
+// How deep arrays and objects nest in a JSON text; brackets inside strings do not count.
+std::size_t NestingDepth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character, a quote perhaps
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
 }
+
+// Deep enough for any value of the state; a deeper one would only cost stack to read and show.
+constexpr std::size_t kMaxExpectDepth = 64;
 
 }  // namespace
 
@@ -71,7 +98,8 @@ const std::vector<HeadlessDriver::Command>& HeadlessDriver::Commands() {
       {"print", true, &HeadlessDriver::Print},     {"expect", true, &HeadlessDriver::Expect},
       {"slide", true, &HeadlessDriver::Slide},     {"shot", true, &HeadlessDriver::Shot},
       {"adclose", true, &HeadlessDriver::AdClose}, {"adwatch", true, &HeadlessDriver::AdWatch},
-      {"net", false, &HeadlessDriver::Net},
+      {"net", false, &HeadlessDriver::Net},        {"type", true, &HeadlessDriver::Type},
+      {"screen", false, &HeadlessDriver::ScreenCommand},
   };
   return commands;
 }
@@ -100,14 +128,18 @@ bool HeadlessDriver::CheckDraws(int number) {
   return Fail(number, err, 2);
 }
 
+bool HeadlessDriver::ScriptLine(std::string line, int number, const std::string& scriptName) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (RunLine(line, number)) return true;
+  if (status_ == 2) LogError("script " + scriptName + " stopped at line " + std::to_string(number));
+  return false;
+}
+
 int HeadlessDriver::Run(std::istream& script, const std::string& scriptName) {
   std::string line;
   int number = 0;
   while (std::getline(script, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!RunLine(line, number)) {
-      if (status_ == 2) LogError("script " + scriptName + " stopped at line " + std::to_string(number));
+    if (!ScriptLine(std::move(line), ++number, scriptName)) {
       rt_.Finish();
       return status_;
     }
@@ -116,9 +148,44 @@ int HeadlessDriver::Run(std::istream& script, const std::string& scriptName) {
   return expectFailed_ ? 1 : 0;
 }
 
+void HeadlessDriver::Begin(const std::string& script, std::string scriptName) {
+  stepping_ = true;
+  scriptName_ = std::move(scriptName);
+  lines_.clear();
+  std::istringstream in(script);
+  for (std::string line; std::getline(in, line);) lines_.push_back(std::move(line));
+  next_ = 0;
+}
+
+int HeadlessDriver::Step() {
+  if (netWaiting_) {
+    netWaiting_ = false;
+    if (InFlight() > 0) WarnStillInFlight(static_cast<int>(next_), netWaitText_);
+  }
+  while (next_ < lines_.size()) {
+    const int number = static_cast<int>(++next_);
+    if (!ScriptLine(std::move(lines_[next_ - 1]), number, scriptName_)) {
+      rt_.Finish();
+      return status_;
+    }
+    if (netWaiting_) return kWaitingForNet;
+  }
+  rt_.Finish();
+  return expectFailed_ ? 1 : 0;
+}
+
+int HeadlessDriver::InFlight() const { return rt_.services().http->InFlight() + rt_.services().backend->InFlight(); }
+
+void HeadlessDriver::WarnStillInFlight(int number, const std::string& waited) {
+  LogWarning("line " + std::to_string(number) + ": net wait: " + std::to_string(InFlight()) +
+             " request(s) still under way after " + waited + " s");
+}
+
 bool HeadlessDriver::RunLine(const std::string& text, int number) {
   const std::vector<std::string> words = Words(text);
   if (words.empty() || words[0][0] == '#') return true;
+  // Names, values and the printed state are UTF-8 text; a line that is not is refused here.
+  if (!IsValidUtf8(text)) return Fail(number, "the line is not valid UTF-8 text", 2);
   const Line line{text, words, number};
   for (const Command& c : Commands()) {
     if (words[0] != c.name) continue;
@@ -128,7 +195,7 @@ bool HeadlessDriver::RunLine(const std::string& text, int number) {
     }
     return (this->*c.handler)(line);
   }
-  return Fail(number, "unknown command \"" + words[0] + "\"", 2);
+  return Fail(number, "unknown command " + QuoteForLog(words[0]), 2);
 }
 
 bool HeadlessDriver::Pref(const Line& l) {
@@ -136,24 +203,46 @@ bool HeadlessDriver::Pref(const Line& l) {
   const int number = l.number;
   if (w.size() != 4 || (w[2] != "int" && w[2] != "float")) return Fail(number, "usage: pref KEY int|float VALUE", 2);
   if (loaded_) return Fail(number, "pref must come before the scene loads (before any other command but draw and seed)", 2);
-  if (!PrefStore::IsValidKey(w[1])) return Fail(number, "\"" + w[1] + "\" is not a valid preference key", 2);
+  if (!PrefStore::IsValidKey(w[1])) return Fail(number, QuoteForLog(w[1]) + " is not a valid preference key", 2);
   PrefStore& prefs = *rt_.services().prefs;
   if (w[2] == "int") {
     long long v = 0;
-    if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX) return Fail(number, "\"" + w[3] + "\" is not a 32-bit integer", 2);
+    if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX) return Fail(number, QuoteForLog(w[3]) + " is not a 32-bit integer", 2);
     prefs.SetInt(w[1], static_cast<std::int32_t>(v));
   } else {
     double v = 0;
-    if (!ParseFloat(w[3], v)) return Fail(number, "\"" + w[3] + "\" is not a number", 2);
+    if (!ParseFloat(w[3], v)) return Fail(number, QuoteForLog(w[3]) + " is not a number", 2);
     prefs.SetFloat(w[1], static_cast<float>(v));
   }
   if (!prefs.Save()) return Fail(number, "the preference store could not be saved", 2);
   return true;
 }
 
+bool HeadlessDriver::ScreenCommand(const Line& l) {
+  // The screen changes size, as a window resized or a phone turned: from the next frame on the
+  // scene lays itself out for it, and clicks and shots use it.
+  long long w = 0;
+  long long h = 0;
+  const std::string& v = l.words.size() == 2 ? l.words[1] : std::string();
+  const std::size_t x = v.find('x');
+  if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 16 || h < 16 ||
+      w > 16384 || h > 16384) {
+    return Fail(l.number, "usage: screen WIDTHxHEIGHT (16 to 16384 pixels each)", 2);
+  }
+  rt_.engine.screenWidth = static_cast<float>(w);
+  rt_.engine.screenHeight = static_cast<float>(h);
+  return true;
+}
+
 bool HeadlessDriver::Seed(const Line& l) {
   long long v = 0;
   if (l.words.size() != 2 || !ParseInt(l.words[1], v) || v < 0) return Fail(l.number, "usage: seed N (a whole number, 0 or more)", 2);
+  if (loaded_) {
+    replay::Action a;
+    a.kind = replay::ActionKind::Seed;
+    a.seed = static_cast<std::uint64_t>(v);
+    rt_.recorder.ScriptAction(std::move(a));
+  }
   rt_.engine.random.Seed(static_cast<std::uint64_t>(v));
   return true;
 }
@@ -164,8 +253,14 @@ bool HeadlessDriver::Draw(const Line& l) {
   std::vector<std::int32_t> values;
   for (std::size_t i = 1; i < w.size(); ++i) {
     long long v = 0;
-    if (!ParseInt(w[i], v) || v < INT32_MIN || v > INT32_MAX) return Fail(l.number, "\"" + w[i] + "\" is not a whole number", 2);
+    if (!ParseInt(w[i], v) || v < INT32_MIN || v > INT32_MAX) return Fail(l.number, QuoteForLog(w[i]) + " is not a whole number", 2);
     values.push_back(static_cast<std::int32_t>(v));
+  }
+  if (loaded_) {
+    replay::Action a;
+    a.kind = replay::ActionKind::Force;
+    a.values = values;
+    rt_.recorder.ScriptAction(std::move(a));
   }
   rt_.engine.random.Force(values);
   return true;
@@ -192,9 +287,9 @@ bool HeadlessDriver::Ads(const Line& l) {
 bool HeadlessDriver::SceneCommand(const Line& l) {
   if (l.words.size() != 2) return Fail(l.number, "usage: scene NAME", 2);
   const std::string& name = l.words[1];
-  if (!rt_.engine.HasScene(name)) return Fail(l.number, "no scene named \"" + name + "\"", 2);
+  if (!rt_.engine.HasScene(name)) return Fail(l.number, "no scene named " + QuoteForLog(name), 2);
   loaded_ = true;
-  if (!rt_.LoadScene(name)) return Fail(l.number, "the scene \"" + name + "\" could not be loaded", 2);
+  if (!rt_.LoadScene(name)) return Fail(l.number, "the scene " + QuoteForLog(name) + " could not be loaded", 2);
   return CheckDraws(l.number);
 }
 
@@ -215,7 +310,9 @@ bool HeadlessDriver::Frame(const Line& l) {
 
 bool HeadlessDriver::Key(const Line& l) {
   static const std::pair<const char*, zoki::Key> keys[] = {
-      {"up", zoki::Key::Up}, {"down", zoki::Key::Down}, {"left", zoki::Key::Left}, {"right", zoki::Key::Right}};
+      {"up", zoki::Key::Up},       {"down", zoki::Key::Down}, {"left", zoki::Key::Left},
+      {"right", zoki::Key::Right}, {"enter", zoki::Key::Enter}, {"tab", zoki::Key::Tab},
+      {"backspace", zoki::Key::Backspace}};
   if (l.words.size() == 2) {
     for (const auto& [name, key] : keys) {
       if (l.words[1] == name) {
@@ -225,63 +322,26 @@ bool HeadlessDriver::Key(const Line& l) {
       }
     }
   }
-  return Fail(l.number, "usage: key up|down|left|right", 2);
+  return Fail(l.number, "usage: key up|down|left|right|enter|tab|backspace", 2);
 }
 
 bool HeadlessDriver::Click(const Line& l) {
   if (l.words.size() != 2) return Fail(l.number, "usage: click NAME", 2);
-  Engine& e = rt_.engine;
-  Scene* scene = e.activeScene();
-  GameObject* o = scene->Find(l.words[1]);
-  if (!o) return Fail(l.number, "no scene object named \"" + l.words[1] + "\"", 2);
-  Vec2 world{o->position().x, o->position().y};
-  if (auto* col = o->GetComponent<Collider2D>()) {
-    const Rect r = col->WorldRect();
-    world = {r.cx, r.cy};
-  } else if (auto* img = o->GetComponent<Image>()) {
-    const Rect r = img->WorldRect();
-    world = {r.cx, r.cy};
-  }
-  if (!scene->mainCamera) return Fail(l.number, "the scene has no camera", 2);
-  const Vec2 screen = scene->mainCamera->WorldToScreen(world, e.screenWidth, e.screenHeight);
-  e.input.QueuePointer(screen, true);
-  e.input.QueuePointer(screen, false);
+  GameObject* o = rt_.engine.activeScene()->Find(l.words[1]);
+  if (!o) return Fail(l.number, "no scene object named " + QuoteForLog(l.words[1]), 2);
+  if (!QueueClickOn(rt_.engine, *o)) return Fail(l.number, "the scene has no camera", 2);
   return true;
 }
 
 bool HeadlessDriver::Call(const Line& l) {
   const auto& w = l.words;
   if (w.size() != 2) return Fail(l.number, "usage: call NAME or call OBJECT.NAME", 2);
-  Scene* scene = rt_.engine.activeScene();
-  std::string target = "GameManager";
-  std::string op = w[1];
-  if (const std::size_t dot = w[1].rfind('.'); dot != std::string::npos) {
-    target = w[1].substr(0, dot);
-    op = w[1].substr(dot + 1);
-  }
-  std::function<void()> call;
-  auto tryObject = [&](GameObject* o) {
-    if (!o) return;
-    for (const auto& c : o->components()) {
-      if (!call) call = FindOperation(*c, op);
-    }
-  };
-  if (w[1].find('.') == std::string::npos) {
-    if (GameObject* gm = scene->Find("GameManager"); gm && gm->GetComponent<GameManager>()) {
-      call = FindOperation(*gm->GetComponent<GameManager>(), op);
-    }
-  } else {
-    tryObject(scene->Find(target));
-    if (!call) {
-      for (GameObject* o : scene->objects()) {
-        if (Component* c = o->GetComponentByName(target)) {
-          call = FindOperation(*c, op);
-          if (call) break;
-        }
-      }
-    }
-  }
-  if (!call) return Fail(l.number, "no operation \"" + w[1] + "\"", 2);
+  const std::function<void()> call = FindSceneOperation(*rt_.engine.activeScene(), w[1]);
+  if (!call) return Fail(l.number, "no operation " + QuoteForLog(w[1]), 2);
+  replay::Action a;
+  a.kind = replay::ActionKind::Call;
+  a.text = w[1];
+  rt_.recorder.ScriptAction(std::move(a));
   call();
   return CheckDraws(l.number);
 }
@@ -312,18 +372,43 @@ bool HeadlessDriver::Net(const Line& l) {
   if (w.size() < 2 || w.size() > 3 || w[1] != "wait" || (w.size() == 3 && (!ParseFloat(w[2], seconds) || seconds < 0))) {
     return Fail(l.number, "usage: net wait [SECONDS]", 2);
   }
-  // Real time, not game time: the requests run on the network's own threads. Their answers are
-  // queued for the frame thread and run at the start of the next frame.
-  const http::HttpClient& http = *rt_.services().http;
+  // Real time, not game time: the requests run on the network's own threads (or the task
+  // runner's, for the embedded backend). Their answers are queued for the frame thread and run
+  // at the start of the next frame.
+  const std::string waited = w.size() == 3 ? w[2] : "10";
+  if (stepping_) {
+    // The host waits, back in its event loop, where the answers come in.
+    if (InFlight() > 0) {
+      netWaiting_ = true;
+      netWaitSeconds_ = seconds;
+      netWaitText_ = waited;
+    }
+    return true;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (http.InFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+  while (InFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (http.InFlight() > 0) {
-    const std::string waited = w.size() == 3 ? w[2] : "10";
-    LogWarning("line " + std::to_string(l.number) + ": net wait: " + std::to_string(http.InFlight()) +
-               " request(s) still under way after " + waited + " s");
-  }
+  if (InFlight() > 0) WarnStillInFlight(l.number, waited);
+  return true;
+}
+
+bool HeadlessDriver::Type(const Line& l) {
+  // type OBJECT TEXT: the text is the rest of the line after the object's name.
+  const auto& w = l.words;
+  if (w.size() < 3) return Fail(l.number, "usage: type OBJECT TEXT", 2);
+  GameObject* o = rt_.engine.activeScene()->Find(w[1]);
+  InputField* field = o ? o->GetComponent<InputField>() : nullptr;
+  if (!field) return Fail(l.number, "no text field on a scene object named \"" + w[1] + "\"", 2);
+  const std::size_t start = l.text.find(w[2], l.text.find(w[1]) + w[1].size());
+  std::string text = l.text.substr(start);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  replay::Action a;
+  a.kind = replay::ActionKind::Type;
+  a.object = RefOf(*rt_.engine.activeScene(), *o);
+  a.text = text;
+  rt_.recorder.ScriptAction(std::move(a));
+  TypeInto(*rt_.engine.activeScene(), *field, text);
   return true;
 }
 
@@ -333,16 +418,51 @@ bool HeadlessDriver::Slide(const Line& l) {
   if (w.size() != 3 || !ParseFloat(w[2], v)) return Fail(l.number, "usage: slide NAME VALUE", 2);
   GameObject* o = rt_.engine.activeScene()->Find(w[1]);
   Slider* slider = o ? o->GetComponent<Slider>() : nullptr;
-  if (!slider) return Fail(l.number, "no slider on a scene object named \"" + w[1] + "\"", 2);
-  slider->SetValue(static_cast<float>(v));  // as a drag would: listeners hear it
+  if (!slider) return Fail(l.number, "no slider on a scene object named " + QuoteForLog(w[1]), 2);
+  replay::Action a;
+  a.kind = replay::ActionKind::Slide;
+  a.object = RefOf(*rt_.engine.activeScene(), *o);
+  a.value = static_cast<float>(v);
+  rt_.recorder.ScriptAction(std::move(a));
+  SlideTo(*slider, a.value);  // as a drag would: listeners hear it
   return true;
+}
+
+int HeadlessDriver::PlayReplay(const replay::Replay& replay) {
+  loaded_ = true;
+  UseRecordedScreen(rt_.engine, replay);
+  replay::Player player(rt_.engine, replay, /*keepUrls=*/true);
+  std::string error;
+  if (!player.Begin(error)) {
+    LogError("the replay " + error);
+    rt_.Finish();
+    return 2;
+  }
+  while (player.Step([this](float dt) { rt_.Frame(dt); })) {
+  }
+  // The run's state as the frame of its result left it: the game's alone, since the advert SDK
+  // (its objects in the scene, its list of adverts) is the playing program's, not the run's.
+  Emit("state " + Dump(GameStateJson(rt_.engine)));
+  player.End();
+  rt_.Finish();
+  if (!player.result()) {
+    LogError(player.started() ? "the replay's run reached no result" : "the replay holds no run");
+    return 1;
+  }
+  Emit("result " + std::to_string(*player.result()));
+  if (*player.result() != replay.header.result) {
+    LogError("the replay reached " + std::to_string(*player.result()) + ", not the result it was recorded with (" +
+             std::to_string(replay.header.result) + ")");
+    return 1;
+  }
+  return 0;
 }
 
 bool HeadlessDriver::Print(const Line& l) {
   if (l.words.size() != 1) return Fail(l.number, "usage: print", 2);
   Json state = StateJson(rt_.engine);
   AddAdverts(state, rt_.ads);
-  Emit("state " + state.dump());
+  Emit("state " + Dump(state));
   return true;
 }
 
@@ -352,6 +472,10 @@ bool HeadlessDriver::Expect(const Line& l) {
   if (w.size() < 3) return Fail(l.number, "usage: expect PATH VALUE", 2);
   const std::size_t valueStart = l.text.find(w[2], l.text.find(w[1]) + w[1].size());
   const std::string valueText = l.text.substr(valueStart);
+  if (NestingDepth(valueText) > kMaxExpectDepth) {
+    return Fail(l.number, "expect: the value nests arrays and objects deeper than " + std::to_string(kMaxExpectDepth) +
+                              " levels", 2);
+  }
   Json state = StateJson(rt_.engine);
   AddAdverts(state, rt_.ads);
   const Json* got = FindPath(state, w[1]);
@@ -368,8 +492,8 @@ bool HeadlessDriver::Expect(const Line& l) {
     }
   }
   if (!ok) {
-    LogError("line " + std::to_string(l.number) + ": expect " + w[1] + ": expected " + want.dump() + ", got " +
-             (got ? got->dump() : std::string("nothing at that path")));
+    LogError("line " + std::to_string(l.number) + ": expect " + w[1] + ": expected " + Dump(want) + ", got " +
+             (got ? Dump(*got) : std::string("nothing at that path")));
     expectFailed_ = true;
     status_ = 1;
   }

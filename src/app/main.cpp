@@ -14,10 +14,44 @@
 #include "app/runtime.hpp"
 #include "app/window.hpp"
 #include "platform/sdl/screen_pictures.hpp"
+#include "replay/player.hpp"
+#include "replay/recorder.hpp"
 
 namespace {
 
+// `--headless --replay FILE`: the recorded run played again on a fresh store of its own.
+int RunHeadlessReplay(const zoki::Options& o, const std::string& argv0) {
+  std::string error;
+  std::optional<zoki::replay::Replay> replay;
+  if (const std::optional<std::string> bytes = zoki::replay::ReadReplayFile(o.replay, error)) {
+    replay = zoki::replay::OpenReplay(*bytes, error);
+  }
+  if (!replay) {
+    std::fprintf(stderr, "zoki: cannot play the replay %s: %s\n", o.replay.c_str(), error.c_str());
+    return 2;
+  }
+  zoki::RuntimeConfig config = zoki::ConfigFromOptions(o, argv0);
+  zoki::ScratchDataDir scratch;
+  if (scratch.Make().empty()) return 2;
+  config.dataDir = scratch.Make();
+  config.recordReplays = false;
+  zoki::Runtime runtime(config);
+  zoki::HeadlessDriver driver(runtime, stdout);
+  return driver.PlayReplay(*replay);
+}
+
 int RunHeadless(const zoki::Options& o, const std::string& argv0) {
+  if (!o.replay.empty()) return RunHeadlessReplay(o, argv0);
+  // The script first: one that cannot be read stops the program before it touches a data folder.
+  std::ifstream file;
+  if (!o.demo && o.script != "-") {
+    file.open(o.script);
+    if (const std::string problem = zoki::FileProblem(o.script); !file || !problem.empty()) {
+      std::fprintf(stderr, "zoki: cannot read the script %s%s\n", o.script.c_str(),
+                   problem.empty() ? "" : (": " + problem).c_str());
+      return 2;
+    }
+  }
   zoki::RuntimeConfig config = zoki::ConfigFromOptions(o, argv0);
   // The demo's run is not the player's: without --data-dir it plays on a scratch store.
   zoki::ScratchDataDir scratch;
@@ -40,11 +74,6 @@ int RunHeadless(const zoki::Options& o, const std::string& argv0) {
     return driver.Run(script, "demo");
   }
   if (o.script == "-") return driver.Run(std::cin, "standard input");
-  std::ifstream file(o.script);
-  if (!file) {
-    std::fprintf(stderr, "zoki: cannot read the script %s\n", o.script.c_str());
-    return 2;
-  }
   return driver.Run(file, o.script);
 }
 

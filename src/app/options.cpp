@@ -1,7 +1,13 @@
 #include "app/options.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+
+#include <sys/stat.h>
+
+#include "app/decimal.hpp"
 
 namespace zoki {
 
@@ -21,10 +27,11 @@ bool ParseU64(const std::string& s, std::uint64_t& out) {
 }  // namespace
 
 std::string Usage() {
-  return "usage: zoki [--data-dir DIR] [--seed N] [--bank FILE] [--assets DIR] [--config FILE]\n"
+  return "usage: zoki [--data-dir DIR] [--seed N] [--bank FILE] [--assets DIR] [--config FILE] [--backend URL]\n"
          "            [--screen WxH] [--quit-after S] [--audio-buffer N]      (the window)\n"
          "       zoki --headless --script FILE [--data-dir DIR] [--seed N] [--audio-out FILE.wav] [--bank FILE]\n"
-         "            [--screen WxH] [--step-timing on|off]\n"
+         "            [--screen WxH] [--step-timing on|off] [--config FILE] [--backend URL]\n"
+         "       zoki [--headless] --replay FILE   (plays a recorded run; docs/replay.md)\n"
          "       zoki --headless --demo      (a few bars of a run, printing the cues)\n"
          "       zoki --headless --autoplay [--runs N] [--seed N] [--difficulty D] [--bpm T] [--data-dir DIR]\n"
          "A script FILE of - reads standard input; docs/headless.md lists the commands.\n";
@@ -73,9 +80,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       }
     } else if (a == "--quit-after") {
       if (!value(v)) return std::nullopt;
-      char* end = nullptr;
-      o.quitAfter = std::strtod(v.c_str(), &end);
-      if (v.empty() || !end || *end != '\0' || !(o.quitAfter >= 0.0)) {
+      if (!ParseDecimal(v, o.quitAfter) || !(o.quitAfter >= 0.0)) {
         error = "--quit-after needs a number of seconds, not \"" + v + "\"";
         return std::nullopt;
       }
@@ -103,8 +108,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.help = true;
     } else if (a == "--script") {
       if (!value(o.script)) return std::nullopt;
+    } else if (a == "--replay") {
+      if (!value(o.replay)) return std::nullopt;
+      if (o.replay.empty()) {
+        error = "--replay needs the name of a replay file";
+        return std::nullopt;
+      }
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) return std::nullopt;
+      if (o.dataDir.empty()) {
+        // Without the option the player's own folder is used; an empty name must not end there.
+        error = "--data-dir needs the name of a folder";
+        return std::nullopt;
+      }
     } else if (a == "--audio-out") {
       if (!value(o.audioOut)) return std::nullopt;
     } else if (a == "--step-timing") {
@@ -116,6 +132,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.stepTiming = v == "on";
     } else if (a == "--config") {
       if (!value(o.config)) return std::nullopt;
+    } else if (a == "--backend") {
+      if (!value(v)) return std::nullopt;
+      o.backend = v;
     } else if (a == "--bank") {
       if (!value(o.bank)) return std::nullopt;
     } else if (a == "--assets") {
@@ -133,11 +152,22 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       return std::nullopt;
     }
   }
-  if (o.headless && o.script.empty() && !o.demo && !o.autoplay && !o.help) {
-    error = "--headless needs --script FILE (or --demo, or --autoplay)";
+  if (!o.replay.empty() && (!o.script.empty() || o.demo || o.autoplay)) {
+    error = "--replay plays a recorded run: it takes no --script, --demo or --autoplay";
+    return std::nullopt;
+  }
+  if (o.headless && o.script.empty() && o.replay.empty() && !o.demo && !o.autoplay && !o.help) {
+    error = "--headless needs --script FILE (or --replay FILE, --demo, or --autoplay)";
     return std::nullopt;
   }
   return o;
+}
+
+std::string FileProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  return {};
 }
 
 std::string DefaultDataDir() {

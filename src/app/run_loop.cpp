@@ -1,6 +1,7 @@
 #include "app/run_loop.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zoki {
 
@@ -16,8 +17,18 @@ bool RunLoop::Frame(double nowSeconds) {
     started_ = true;
     last_ = nowSeconds;
   }
-  const double dt = std::clamp(nowSeconds - last_, 0.0, kMaxFrameSeconds);
+  const double elapsed = std::clamp(nowSeconds - last_, 0.0, kMaxFrameSeconds);
   last_ = nowSeconds;
+  // The host's pace, from the turns that were not stalls.
+  if (elapsed > 0.0 && elapsed < 0.1) pace_ = pace_ > 0.0 ? pace_ + (elapsed - pace_) * 0.05 : elapsed;
+  const double owed = elapsed + carry_;
+  double dt = steady_;
+  if (steady_ <= 0.0 || std::abs(owed - steady_) >= kSteadySlack) {
+    // Off the pace (or the first frame): the time owed, and the pace taken anew.
+    dt = std::max(0.0, std::floor(owed * kTimeGrid) / kTimeGrid);
+    steady_ = std::round(pace_ * kTimeGrid) / kTimeGrid;
+  }
+  carry_ = owed - dt;
   runtime_.Frame(static_cast<float>(dt));
   host_.Present();
   ++frames_;

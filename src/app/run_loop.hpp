@@ -32,6 +32,12 @@ class RunLoop {
 
   /// One stalled frame (a debugger, a dragged window) counts as one long frame, not a burst.
   static constexpr double kMaxFrameSeconds = 0.25;
+  /// Frame times go to the game on a grid of 1/kTimeGrid s and, while the host keeps its pace
+  /// within kSteadySlack, as the same time frame after frame; the difference is carried to the
+  /// next frame, so the game's clock never strays further than that from the host's. A run's
+  /// replay, which keeps every frame time, stays small that way.
+  static constexpr double kTimeGrid = 65536.0;
+  static constexpr double kSteadySlack = 0.002;
 
   RunLoop(Runtime& runtime, Host& host, std::function<bool()> ready = {});
 
@@ -49,6 +55,9 @@ class RunLoop {
   std::function<bool()> ready_;
   bool started_ = false;
   double last_ = 0.0;
+  double carry_ = 0.0;   // the host's time not yet given to the game (or given ahead of it)
+  double pace_ = 0.0;    // the host's time between turns, smoothed
+  double steady_ = 0.0;  // the frame time given while the host keeps its pace
   long frames_ = 0;
 };
 

@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/decimal.hpp"
+#include "app/options.hpp"
 #include "platform/log.hpp"
+#include "platform/setting_line.hpp"
+#include "platform/text.hpp"
 
 namespace zoki {
 
@@ -16,13 +20,13 @@ bool SetText(std::string& field, const std::string& v) {
   return true;
 }
 bool SetSeconds(double& field, const std::string& v) {
-  char* end = nullptr;
-  const double d = std::strtod(v.c_str(), &end);
-  if (v.empty() || !end || *end != '\0' || !(d >= 0.0 && d <= 3600.0)) return false;
+  double d = 0.0;
+  if (!ParseDecimal(v, d) || !(d >= 0.0 && d <= 3600.0)) return false;
   field = d;
   return true;
 }
-std::string Trim(const std::string& s);
+using setting_line::SetFlag;
+using setting_line::Trim;
 
 // A comma-separated list; blanks around the entries and empty entries are dropped.
 bool SetList(std::vector<std::string>& field, const std::string& v) {
@@ -34,12 +38,6 @@ bool SetList(std::vector<std::string>& field, const std::string& v) {
     if (!entry.empty()) field.push_back(std::move(entry));
     start = comma + 1;
   }
-  return true;
-}
-bool SetFlag(bool& field, const std::string& v) {
-  if (v == "true" || v == "on" || v == "1") field = true;
-  else if (v == "false" || v == "off" || v == "0") field = false;
-  else return false;
   return true;
 }
 
@@ -65,42 +63,35 @@ const Entry kEntries[] = {
     {"share.client_id", [](GameSettings& s, const std::string& v) { return SetText(s.shareClientId, v); }},
     {"share.hashtags", [](GameSettings& s, const std::string& v) { return SetList(s.shareHashtags, v); }},
     {"share.intent_url", [](GameSettings& s, const std::string& v) { return SetText(s.shareIntentUrl, v); }},
+    {"backend.url", [](GameSettings& s, const std::string& v) { return SetText(s.backendUrl, v); }},
 };
 
-std::string Trim(const std::string& s) {
-  std::size_t a = 0;
-  std::size_t b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
-std::string EnvName(const char* key) {
-  std::string name = "ZOKI_";
-  for (const char* p = key; *p; ++p) name += *p == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  return name;
-}
+std::string EnvName(const char* key) { return setting_line::EnvName("ZOKI_", key); }
 
 }  // namespace
 
 bool ApplySettingLine(const std::string& raw, GameSettings& settings, std::string& error) {
-  const std::string line = Trim(raw);
-  if (line.empty() || line[0] == '#') return true;
-  const std::size_t eq = line.find('=');
-  if (eq == std::string::npos) {
+  const setting_line::Line line = setting_line::Split(raw);
+  if (line.kind == setting_line::Line::kNothing) return true;
+  // Every value ends up in text the game shows, logs or hands on; none may be broken text.
+  if (!IsValidUtf8(raw)) {
+    error = "the line is not valid UTF-8 text";
+    return false;
+  }
+  if (line.kind == setting_line::Line::kNoEquals) {
     error = "expected key = value";
     return false;
   }
-  const std::string key = Trim(line.substr(0, eq));
-  const std::string value = Trim(line.substr(eq + 1));
+  const std::string& key = line.key;
+  const std::string& value = line.value;
   for (const Entry& e : kEntries) {
     if (key == e.key) {
       if (e.apply(settings, value)) return true;
-      error = "\"" + value + "\" is not a value " + key + " takes";
+      error = QuoteForLog(value) + " is not a value " + key + " takes";
       return false;
     }
   }
-  error = "unknown setting \"" + key + "\"";
+  error = "unknown setting " + QuoteForLog(key);
   return false;
 }
 
@@ -108,8 +99,9 @@ bool LoadSettings(const std::string& path, GameSettings& settings) {
   bool ok = true;
   if (!path.empty()) {
     std::ifstream in(path);
-    if (!in) {
-      LogError("cannot read the settings file " + path + "; using the defaults");
+    if (const std::string problem = FileProblem(path); !in || !problem.empty()) {
+      LogError("cannot read the settings file " + path + (problem.empty() ? "" : ": " + problem) +
+               "; using the defaults");
       ok = false;
     } else {
       std::string line;
@@ -124,7 +116,11 @@ bool LoadSettings(const std::string& path, GameSettings& settings) {
     }
   }
   for (const Entry& e : kEntries) {
-    if (const char* v = std::getenv(EnvName(e.key).c_str()); v && !e.apply(settings, v)) {
+    const char* v = std::getenv(EnvName(e.key).c_str());
+    if (!v) continue;
+    if (!IsValidUtf8(v)) {
+      LogWarning(EnvName(e.key) + " is not valid UTF-8 text; ignored");
+    } else if (!e.apply(settings, v)) {
       LogWarning(EnvName(e.key) + " holds a value " + e.key + " does not take; ignored");
     }
   }

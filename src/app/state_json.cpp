@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "board/enemy.hpp"
 #include "game/game_manager.hpp"
+#include "platform/ad_sdk/scene_presenter.hpp"
+#include "platform/backend_sdk/backend.hpp"
 #include "platform/storage/pref_store.hpp"
 
 namespace zoki {
@@ -23,6 +27,14 @@ class FieldWriter final : public Inspector {
   Json& out_;
 };
 
+std::string Dots(const std::string& utf8) {
+  std::string dots;
+  for (char ch : utf8) {
+    if ((static_cast<unsigned char>(ch) & 0xC0u) != 0x80u) dots += "\u2022";
+  }
+  return dots;
+}
+
 Json Vec(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
 
 Json Rgba(const Color& c) {
@@ -32,12 +44,31 @@ Json Rgba(const Color& c) {
 
 }  // namespace
 
-Json StateJson(const Engine& engine) {
+namespace {
+
+bool ShownByAdverts(const GameObject& o) {
+  const GameObject* root = &o;
+  while (root->parent()) root = root->parent();
+  return root->name() == ads::ScenePresenter::kFullName || root->name() == ads::ScenePresenter::kBannerName;
+}
+
+Json State(const Engine& engine, bool withAdverts);
+
+}  // namespace
+
+Json StateJson(const Engine& engine) { return State(engine, true); }
+Json GameStateJson(const Engine& engine) { return State(engine, false); }
+
+namespace {
+
+Json State(const Engine& engine, bool withAdverts) {
   Json state = Json::object();
   state["time"] = engine.time.time;
   state["frame"] = engine.time.frameCount;
   const Scene* scene = engine.activeScene();
   state["scene"] = scene ? Json(scene->name()) : Json(nullptr);
+  const backend::User* user = engine.services().backend ? engine.services().backend->CurrentUser() : nullptr;
+  state["user"] = user ? Json(user->username) : Json(nullptr);
 
   Json gmJson = Json::object();
   if (scene) {
@@ -50,14 +81,14 @@ Json StateJson(const Engine& engine) {
   }
   state["GameManager"] = std::move(gmJson);
 
+  // An ordered object finds a key by looking at every key before it: members whose keys are known
+  // to be new are appended, so a large store costs in proportion to its size.
   Json prefs = Json::object();
   if (const PrefStore* store = engine.services().prefs) {
-    for (const auto& [key, entry] : store->Entries()) {
-      if (entry.type == PrefStore::Type::Int) {
-        prefs[key] = entry.i;
-      } else {
-        prefs[key] = static_cast<double>(entry.f);
-      }
+    auto& members = prefs.get_ref<Json::object_t&>();
+    members.reserve(store->Entries().size());
+    for (const auto& [key, entry] : store->Entries()) {  // unique keys, in order
+      members.emplace_back(key, entry.type == PrefStore::Type::Int ? Json(entry.i) : Json(static_cast<double>(entry.f)));
     }
   }
   state["prefs"] = std::move(prefs);
@@ -65,8 +96,10 @@ Json StateJson(const Engine& engine) {
   Json objects = Json::object();
   Json walkers = Json::array();
   if (scene) {
+    std::unordered_set<std::string_view> named;  // the first object of each name is shown
     for (GameObject* o : scene->objects()) {
-      if (!o->name().empty() && !objects.contains(o->name())) {
+      if (!withAdverts && ShownByAdverts(*o)) continue;
+      if (!o->name().empty() && named.insert(o->name()).second) {
         Json j = Json::object();
         j["active"] = o->activeInHierarchy();
         j["position"] = Vec(o->position());
@@ -80,7 +113,12 @@ Json StateJson(const Engine& engine) {
           if (!o->GetComponent<Image>()) j["color"] = Rgba(txt->color);
           j["text"] = txt->text;
         }
-        objects[o->name()] = std::move(j);
+        if (const auto* field = o->GetComponent<InputField>()) {
+          // A password field shows one dot per character, never what was typed.
+          j["text"] = field->password ? Dots(field->text) : field->text;
+          j["focused"] = field->focused;
+        }
+        objects.get_ref<Json::object_t&>().emplace_back(o->name(), std::move(j));
       }
       if (const auto* e = o->GetComponent<Enemy>()) {
         walkers.push_back({{"kind", e->kind()},
@@ -96,6 +134,8 @@ Json StateJson(const Engine& engine) {
   return state;
 }
 
+}  // namespace
+
 void AddAdverts(Json& state, const ads::AdSdk& sdk) {
   Json list = Json::array();
   for (const ads::AdInfo& a : sdk.Adverts()) {
@@ -103,6 +143,8 @@ void AddAdverts(Json& state, const ads::AdSdk& sdk) {
   }
   state["ads"] = std::move(list);
 }
+
+std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 const Json* FindPath(const Json& root, const std::string& path) {
   const Json* at = &root;

@@ -19,6 +19,8 @@
 #include "platform/sdl/screen_pictures.hpp"
 #include "platform/sdl/sdl_audio_device.hpp"
 #include "platform/sdl/sdl_system.hpp"
+#include "replay/player.hpp"
+#include "replay/recorder.hpp"
 
 namespace zoki {
 
@@ -173,6 +175,18 @@ int RunWindow(const Options& options, const std::string& argv0) {
     std::fprintf(stderr, "zoki: timing: renderer %s, %dx%d pixels, %s\n", window->rendererName().c_str(), window->width(),
                  window->height(), window->vsync() ? "vsync claimed" : "no vsync");
   }
+  // A replay to play is read first: one that cannot be played ends the program at once.
+  std::string replayFile;
+  if (!options.replay.empty()) {
+    std::string why;
+    std::optional<std::string> bytes = replay::ReadReplayFile(options.replay, why);
+    if (bytes && !replay::OpenReplay(*bytes, why)) bytes.reset();
+    if (!bytes) {
+      std::fprintf(stderr, "zoki: cannot play the replay %s: %s\n", options.replay.c_str(), why.c_str());
+      return 2;
+    }
+    replayFile = std::move(*bytes);
+  }
   RuntimeConfig config = ConfigFromOptions(options, argv0);
   config.audioOut.clear();  // the sound goes to the speakers
   config.threadedTasks = true;
@@ -210,6 +224,8 @@ int RunWindow(const Options& options, const std::string& argv0) {
   timing.Phase("renderer");
   if (!runtime.LoadScene(kGameSceneName)) return 1;
   renderer.Prepare(*engine.activeScene(), engine.screenWidth, engine.screenHeight);
+  // `--replay FILE`: the run plays at its recorded frame times, then the game comes back.
+  if (!replayFile.empty() && !runtime.Watch(replayFile)) return 2;
   timing.Phase("scene");
 
   WindowHost host(*window, timing);

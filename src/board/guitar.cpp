@@ -34,6 +34,20 @@ void Guitar::Update() {
   if (SoundManagerScript) SoundManagerScript->SEPlay(cue::Pickup);
   if (MyImage) MyImage->color = Color32(255, 255, 255, 0);
   HitFlag = 1;
+  if (BurstImage) StartRoutine(Burst());
+}
+
+Routine Guitar::Burst() {
+  constexpr float kSeconds = 0.45f;
+  GameObject& o = BurstImage->gameObject();
+  for (float t = 0.0f; t < kSeconds; t += engine().time.deltaTime) {
+    const float k = t / kSeconds;
+    const float scale = 0.5f + 1.3f * k;
+    o.SetLocalScale({scale, scale, 1.0f});
+    BurstImage->color = Color{1.0f, 1.0f, 1.0f, 1.0f - k * k};
+    co_await NextFrame{};
+  }
+  BurstImage->color = Color32(255, 255, 255, 0);
 }
 
 }  // namespace zoki

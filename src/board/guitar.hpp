@@ -6,6 +6,7 @@
 
 #include "game/game_manager.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/engine/routine.hpp"
 #include "sound/sound_manager.hpp"
 
 namespace zoki {
@@ -18,6 +19,7 @@ class Guitar final : public Behaviour<Guitar> {
     ins.Int("HitFlag", HitFlag);
     ins.Ref("GameManagerScript", GameManagerScript);
     ins.Ref("MyImage", MyImage);
+    ins.Ref("BurstImage", BurstImage);
   }
   void Start() override;
   void Update() override;
@@ -26,8 +28,13 @@ class Guitar final : public Behaviour<Guitar> {
   std::int32_t HitFlag = 0;
   GameManager* GameManagerScript = nullptr;
   Image* MyImage = nullptr;
+  /// The burst shown over the cell when the pickup clears the board (a picture, transparent
+  /// between bursts).
+  Image* BurstImage = nullptr;
 
  private:
+  /// Grows the burst and fades it out over a moment; it only draws.
+  Routine Burst();
   bool seenTaken_ = false;  // HitFlag as this component saw it last frame
 };
 

@@ -37,11 +37,10 @@ void TapArrowKey::Start() {
 
 void TapArrowKey::Update() {
   if (!main || !GameManagerScript) return;
-  const Engine& e = engine();
-  const Vec2 world = main->ScreenToWorld(e.input.PointerPosition(), e.screenWidth, e.screenHeight);
-  const Collider2D* hit = scene().OverlapPoint(world.x, world.y);
-  // Only the frame of the press counts; holding or sliding onto an arrow does nothing.
-  if (!e.input.PointerDown()) return;
+  // Only the frame of the press counts; holding or sliding onto an arrow does nothing. The
+  // engine says which collider the press came down on (also when a replay hands the press over).
+  const Collider2D* hit = engine().PressedCollider();
+  if (!hit) return;
   if (Matches(hit, {UpButton_R, UpButton_L, UpButton_B, UpButton2_B})) GameManagerScript->UpPush();
   if (Matches(hit, {DownButton_R, DownButton_L, DownButton_B, DownButton2_B})) GameManagerScript->DownPush();
   if (Matches(hit, {LeftButton_R, LeftButton_L, LeftButton_B})) GameManagerScript->LeftPush();

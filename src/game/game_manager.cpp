@@ -156,6 +156,7 @@ void GameManager::Describe(Inspector& ins) {
   ins.Op("URL_Lumdor", [this] { URL_Lumdor(); });
   ins.Op("URL_Orvane", [this] { URL_Orvane(); });
   ins.Op("URL_PrivacyPolicy", [this] { URL_PrivacyPolicy(); });
+  ins.Op("RankingTrue", [this] { RankingTrue(); });
 }
 
 }  // namespace zoki

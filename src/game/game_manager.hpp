@@ -22,6 +22,7 @@ namespace zoki {
 
 class SoundManager;
 class Guitar;
+class ResultPanel;
 class InterstitialAdTest;
 class RewardAdTest;
 class AudioSourceRef;
@@ -66,6 +67,8 @@ class GameManager final : public Behaviour<GameManager> {
   GameObject* ArrowGroup_B = nullptr;
   GameObject* GameoverGroup = nullptr;
   GameObject* ContinueGroup = nullptr;
+  /// The result screen's panel, told the result when it is known.
+  ResultPanel* ResultPanelScript = nullptr;
   Image* BPM120 = nullptr;
   Image* BPM140 = nullptr;
   Image* BPM180 = nullptr;
@@ -230,6 +233,9 @@ class GameManager final : public Behaviour<GameManager> {
   /// Posts the run just ended with a screenshot: builds the text and starts
   /// TweetManager::TweetWithScreenShot on this object. The share button is bound to it.
   void TweetFunction();
+  // ---- Leaderboard. ----
+  /// Sends the stored high score of the difficulty to its board and shows the ranking.
+  void RankingTrue();
 
   /// The build's settings (web addresses); set by the scene builder.
   const GameSettings* settings = nullptr;

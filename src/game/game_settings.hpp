@@ -31,6 +31,9 @@ struct GameSettings {
   std::string shareClientId;
   std::vector<std::string> shareHashtags = {"zoki"};
   std::string shareIntentUrl = "https://twitter.com";  // the social network's compose page host
+  // The backend: a zoki-server's address; empty plays against the embedded default (the
+  // server's service in-process on a file in the data folder).
+  std::string backendUrl;
 };
 
 }  // namespace zoki

@@ -5,7 +5,10 @@
 #include "ads/interstitial_advert.hpp"
 #include "game/game_manager.hpp"
 #include "game/per_difficulty.hpp"
+#include "game/result_panel.hpp"
 #include "game/saved_progress.hpp"
+#include "platform/services/run_observer.hpp"
+#include "platform/services/services.hpp"
 #include "platform/tween/tween.hpp"
 #include "sound/cues.hpp"
 #include "sound/sound_manager.hpp"
@@ -48,6 +51,7 @@ void GameManager::StartFunction() {
   ShowArrowGroup(true);
   Show(StartGroup, false);
   NowBeatFlag = 1;
+  if (RunObserver* runs = services().runs) runs->RunStarted(Difficulty, static_cast<std::int32_t>(BPM), Control);
   SummonEnemy();
   if (BPM != 120.0f) {
     for (int i = 0; i < 4; ++i) SummonEnemy();
@@ -94,9 +98,12 @@ void GameManager::ShowResult(std::int32_t difficulty) {
   // less than BPM.
   std::int32_t& highScore = kHighScores.Of(*this, difficulty);
   const std::int32_t v = Score + 1;
-  if (highScore < v) highScore = v;
+  const bool raised = highScore < v;
+  if (raised) highScore = v;
   if (HighScoreText) HighScoreText->text = HighScoreLabel(highScore);
+  if (ResultPanelScript) ResultPanelScript->Show(v, difficulty, highScore, raised);
   prefs::Write(engine(), kHighScores.KeyOf(difficulty), highScore);  // also when unchanged
+  if (RunObserver* runs = services().runs) runs->RunEnded(difficulty, v);
 }
 
 void GameManager::ShowResult_Easy() { ShowResult(0); }

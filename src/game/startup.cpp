@@ -1,5 +1,7 @@
 // Start-up of the game scene: the saved progress becomes the state record, and the start screen
 // (or the title over it) is set up. Runs once each time the scene loads, retries included.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "game/game_manager.hpp"
@@ -40,8 +42,10 @@ void GameManager::Start() {
   kHighScores.ReadAll(*this, e);
   if (HighScoreText) HighScoreText->text = HighScoreLabel(kHighScores.Of(*this, Difficulty));
 
-  // 5. The second title picture once the three high scores add up to 600.
-  HighScore = HighScore_Easy + HighScore_Normal + HighScore_Hard;
+  // 5. The second title picture once the three high scores add up to 600. The game never stores
+  // scores whose sum leaves 32 bits, but a file can hold them: the sum stops at the ends.
+  const std::int64_t total = std::int64_t{HighScore_Easy} + HighScore_Normal + HighScore_Hard;
+  HighScore = static_cast<std::int32_t>(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX));
   if (HighScore >= 600 && TitleImage) TitleImage->sprite = Title2Sprite;
 
   // 6. The rare figure, one start in twenty.
@@ -73,18 +77,23 @@ void GameManager::Start() {
   Control = prefs::Read(e, prefs::kControl);
   ApplyStoredHandLayout();
 
-  // 11..12. Start tempos; the current difficulty's becomes the score.
+  // 11..12. Start tempos; the current difficulty's becomes the score. The game stores only the
+  // three it offers; any other (a damaged or hand-edited store) is played as 120, so the score
+  // that counts up from it stays in range.
   kSavedTempos.ReadAll(*this, e);
-  const std::int32_t t = kSavedTempos.Of(*this, Difficulty);
+  std::int32_t t = kSavedTempos.Of(*this, Difficulty);
+  if (t != 120 && t != 140 && t != 180) {
+    LogWarning("stored " + std::string(kSavedTempos.KeyOf(Difficulty).key) + " " + std::to_string(t) +
+               " is not 120, 140 or 180; playing 120");
+    t = 120;
+  }
   SetBPM = t;
   Score = t;
 
-  // 13. Light the tempo button; a stored tempo we never offer keeps BPM at 120.
-  if (t == 120 || t == 140 || t == 180) {
-    TintWhite(t == 120 ? BPM120 : t == 140 ? BPM140 : BPM180, 255);
-    BPM = static_cast<float>(t);
-    ShowTempo();
-  }
+  // 13. Light the tempo button.
+  TintWhite(t == 120 ? BPM120 : t == 140 ? BPM140 : BPM180, 255);
+  BPM = static_cast<float>(t);
+  ShowTempo();
 
   // 14.
   LockCheck();

@@ -50,7 +50,7 @@ void GameManager::ZokiButton() { PlayOneOf({cue::VerticalMove, cue::HorizontalMo
 void GameManager::OpenLink(const std::string& url) {
   // Only web addresses leave the game, whatever the settings file says.
   if (!web::IsWebAddress(url)) {
-    LogWarning("not opening \"" + url + "\": only http and https addresses are opened");
+    LogWarning("not opening " + QuoteForLog(url) + ": only http and https addresses are opened");
     return;
   }
   services().urls->Open(url);

@@ -11,25 +11,35 @@
 #include "scenes/scene_builder.hpp"
 #include "sound/sound_manager.hpp"
 #include "ui/camera_aspect.hpp"
+#include "ui/screen_layout.hpp"
 
 namespace zoki {
 
-namespace {
-
-using namespace layout;
+namespace screens {
 
 GameObject& MainCamera(SceneBuilder& b) {
   GameObject& camObj = b.Obj("Main Camera", nullptr);
   Camera& cam = camObj.AddComponent<Camera>();
-  cam.orthographicSize = kViewH / 2.0f;
+  cam.orthographicSize = layout::kViewH / 2.0f;
   b.scene().mainCamera = &cam;
   // The design is 16:9 landscape: a narrower screen widens the view to keep the whole width.
   CameraAspect& aspect = camObj.AddComponent<CameraAspect>();
   aspect.camera = &cam;
   aspect.baseWidth = 16.0f;
   aspect.baseHeight = 9.0f;
+  // After that, the screen layout: the same fit after a resize, wide and portrait screens.
+  ScreenLayout& screen = camObj.AddComponent<ScreenLayout>();
+  screen.camera = &cam;
+  screen.baseSize = layout::kViewH / 2.0f;
+  b.screen = &screen;
   return camObj;
 }
+
+}  // namespace screens
+
+namespace {
+
+using namespace layout;
 
 // Sprites the game manager swaps in, named after its fields, at the size they are shown.
 void SwappedSprites(SceneBuilder& b, GameManager& gm) {
@@ -77,14 +87,15 @@ bool BuildGameScene(Scene& scene, const Services& services, const GameSettings& 
   gm.SoundManagerScript = &sm;
   gm.settings = &settings;
 
-  GameObject& camera = MainCamera(b);
+  GameObject& camera = screens::MainCamera(b);
+  b.screen->handLayout = &gm.Control;
   gm.Sound = &b.Obj("Sound", nullptr);
   SwappedSprites(b, gm);
   gm.EnemyActive.assign(10, 0);
 
   GameObject& canvas = b.Obj("Canvas", nullptr);
   gm.Canvas = &canvas;
-  b.Img(b.Obj("StageBackground", &canvas), "StageBackground", kViewW, kViewH);
+  b.Cover(b.Img(b.Obj("StageBackground", &canvas), "StageBackground", kBackdropW, kBackdropH), true);
 
   screens::PlayArea(b, gm, canvas);
   screens::TopLabels(b, gm, canvas);
@@ -97,6 +108,7 @@ bool BuildGameScene(Scene& scene, const Services& services, const GameSettings& 
   screens::Adverts(b, gm, sm, start, settings);
   screens::Sharing(b, settings);
   screens::TapArrows(b, gm, camera);
+  screens::AccountsAndRanking(b, gm);
   return true;
 }
 

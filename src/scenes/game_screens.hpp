@@ -10,6 +10,8 @@
 
 namespace zoki::screens {
 
+/// The camera of every scene: 10 units high, widened on screens narrower than 16:9.
+GameObject& MainCamera(SceneBuilder& b);
 /// The board with its cells, the guitar, the spawn point and the walker templates, the figure
 /// and the gauge, in the play area "GameGroup".
 void PlayArea(SceneBuilder& b, GameManager& gm, GameObject& canvas);
@@ -37,5 +39,9 @@ void Sharing(SceneBuilder& b, const GameSettings& settings);
 /// The watcher of the touch arrows; it comes last, so it reads the pointer after everything else
 /// has moved.
 void TapArrows(SceneBuilder& b, GameManager& gm, GameObject& camera);
+/// What the accounts and the leaderboard add to the game scene: the settings panel's account
+/// button, the ranking buttons of the result and the start screen, the current-user label on
+/// the start screen, and the test record stored at start-up (account_scenes.cpp).
+void AccountsAndRanking(SceneBuilder& b, GameManager& gm);
 
 }  // namespace zoki::screens

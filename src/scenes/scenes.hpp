@@ -1,5 +1,5 @@
-// Every scene of the game, registered with the engine by name: "Game" now, the account screens
-// "Loginsignin" and "LogOut" with the accounts. A scene is loaded with Engine::LoadScene(name)
+// Every scene of the game, registered with the engine by name: "Game" and the account screens
+// "Loginsignin" and "LogOut". A scene is loaded with Engine::LoadScene(name)
 // (at the end of the frame) or LoadSceneNow; each builder takes the services record.
 #pragma once
 

@@ -95,6 +95,21 @@ TEST_F(GuitarTest, TakenWithNoWalkersItStillHidesAndCounts) {
   EXPECT_TRUE(Walkers().empty());
 }
 
+TEST_F(GuitarTest, ThePickupBurstsOverTheCellAndFadesOutWithinHalfASecond) {
+  RunToFlag(2);
+  const Image& burst = *guitar().BurstImage;
+  EXPECT_EQ(Alpha(burst), 0);
+  gm().ZokiPosition = board::kGuitarCell;
+  Frame();
+  EXPECT_GT(Alpha(burst), 200);
+  const float first = burst.gameObject().lossyScale().x;
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_GT(burst.gameObject().lossyScale().x, first);  // it grows as it fades
+  EXPECT_LT(Alpha(burst), 240);
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(Alpha(burst), 0);
+}
+
 TEST_F(GuitarTest, TakenAt137ItReturnsAtTheEndOfTheBarAt157) {
   for (const bool stay : {false, true}) {
     SCOPED_TRACE(stay ? "standing on the guitar cell" : "walked away");

@@ -11,11 +11,33 @@
 #include "game/game_manager.hpp"
 #include "game/zoki.hpp"
 #include "game_services.hpp"
+#include "platform/log.hpp"
 #include "platform/storage/pref_store.hpp"
 #include "scenes/game_scene.hpp"
 #include "scenes/scenes.hpp"
 
 namespace zoki::testing {
+
+/// Collects log lines while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    previous_ = SetLogSink([this](LogLevel, std::string_view m) { lines.emplace_back(m); });
+  }
+  ~LogCapture() { SetLogSink(previous_); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  bool Contains(std::string_view part) const {
+    for (const std::string& l : lines) {
+      if (l.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  LogSink previous_;
+};
 
 struct Cue {
   std::int32_t number;

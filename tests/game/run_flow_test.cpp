@@ -91,6 +91,12 @@ TEST_F(RunFlowTest, ContactStopsTheRunAndTheResultSavesTheTempoOfItsBar) {
     EXPECT_EQ(gm().HighScore_Normal, c.expected);
     EXPECT_EQ(prefs.GetInt("HighScore_Normal", 0), c.expected);
     EXPECT_EQ(gm().HighScoreText->text, "HIGHSCORE\n" + std::to_string(c.expected));
+    // The result panel: the tempo reached, the difficulty, the best, and NEW BEST only when
+    // this run raised it.
+    EXPECT_EQ(Obj("ResultTempoText").GetComponent<Text>()->text, "133");
+    EXPECT_EQ(Obj("ResultDifficultyText").GetComponent<Text>()->text, "NORMAL");
+    EXPECT_EQ(Obj("ResultBestText").GetComponent<Text>()->text, "HIGHSCORE " + std::to_string(c.expected));
+    EXPECT_EQ(Obj("NewBestText").activeSelf(), c.stored < 133);
     EXPECT_EQ(CueNumbers(), std::vector<std::int32_t>{9});  // the groove has stopped
     EXPECT_EQ(gm().Score, 132);
   }

@@ -38,17 +38,25 @@ TEST_F(StartupTest, FreshInstallStartsOnNormalAt120OnCellTwenty) {
 
 TEST_F(StartupTest, SecondTitlePictureFromATotalOfSixHundred) {
   struct Case {
-    int easy, normal, hard;
+    std::int32_t easy, normal, hard;
     const char* sprite;
-  } cases[] = {{200, 250, 150, "Title2Sprite"}, {200, 250, 149, "TitleSprite"}};
+    std::int32_t total;
+  } cases[] = {
+      {200, 250, 150, "Title2Sprite", 600},
+      {200, 250, 149, "TitleSprite", 599},
+      // Scores the game never stores but a file can hold: the sum stops at the ends of 32 bits.
+      {INT32_MAX, INT32_MAX, INT32_MAX, "Title2Sprite", INT32_MAX},
+      {INT32_MIN, INT32_MIN, 600, "TitleSprite", INT32_MIN},
+      {INT32_MIN, -1, 0, "TitleSprite", INT32_MIN},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.sprite);
+    SCOPED_TRACE(c.total);
     prefs.SetInt("HighScore_Easy", c.easy);
     prefs.SetInt("HighScore_Normal", c.normal);
     prefs.SetInt("HighScore_Hard", c.hard);
     Load();
     EXPECT_EQ(gm().TitleImage->sprite->name, c.sprite);
-    EXPECT_EQ(gm().HighScore, c.easy + c.normal + c.hard);
+    EXPECT_EQ(gm().HighScore, c.total);
     EXPECT_EQ(gm().HighScoreText->text, "HIGHSCORE\n" + std::to_string(c.normal));
   }
 }
@@ -92,14 +100,28 @@ TEST_F(StartupTest, StoredDifficultyAndTempoSetScoreTempoButtonsAndStartCell) {
   EXPECT_EQ(g.GridImage->sprite->name, "GridSprite[2]");
 }
 
-TEST_F(StartupTest, AStartTempoTheGameNeverOffersBecomesTheScoreButNotTheTempo) {
-  prefs.SetInt("SavedBPM_Normal", 150);
-  Load();
-  EXPECT_EQ(gm().Score, 150);
-  EXPECT_EQ(gm().SetBPM, 150);
-  EXPECT_EQ(gm().BPM, 120.0f);
-  EXPECT_EQ(gm().BPMText->text, "120");
-  for (Image* tempo : {gm().BPM120, gm().BPM140, gm().BPM180}) EXPECT_EQ(tempo->color.a, Color32(0, 0, 0, 127).a);
+TEST_F(StartupTest, AStartTempoTheGameNeverOffersIsPlayedAs120) {
+  // A tempo that would carry the score past 32 bits at the first bar's end among them.
+  for (int stored : {150, 0, -1, 2147483647}) {
+    SCOPED_TRACE(stored);
+    prefs.SetInt("SavedBPM_Normal", stored);
+    LogCapture log;
+    Load();
+    EXPECT_EQ(gm().Score, 120);
+    EXPECT_EQ(gm().SetBPM, 120);
+    EXPECT_EQ(gm().BPM, 120.0f);
+    EXPECT_EQ(gm().BPMText->text, "120");
+    EXPECT_EQ(gm().BPM120->color.a, Color32(0, 0, 0, 255).a);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"stored SavedBPM_Normal " + std::to_string(stored) +
+                                                  " is not 120, 140 or 180; playing 120"});
+    EXPECT_EQ(gm().SavedBPM_Normal, stored) << "the stored choice is changed only by the player";
+    EXPECT_EQ(prefs.GetInt("SavedBPM_Normal", 0), stored);
+    // The score counts up from the tempo at the bar's end.
+    gm().TitleCallFlag = 1;
+    gm().NowBeatFlag = 1;
+    for (int i = 0; i < 200 && gm().Score == 120; ++i) engine.RunFrame(1.0f / 64.0f);
+    EXPECT_EQ(gm().Score, 121);
+  }
 }
 
 TEST_F(StartupTest, AStoredDifficultyOutsideTheRangeIsPlayedAsNormal) {

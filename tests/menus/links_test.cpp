@@ -105,12 +105,30 @@ TEST_F(SettingsFileTest, TheEnvironmentOverridesTheFile) {
   EXPECT_EQ(s.urlTavrin, "https://environment.example/");
 }
 
+TEST_F(SettingsFileTest, TextThatIsNotUtf8IsRefusedFromTheFileAndTheEnvironment) {
+  const std::string path = Write("ads.interstitial_unit = bad\xff\xfeunit\n"
+                                 "url.sorvel = https://zoki.example/caf\xc3\xa9\n");
+  ::setenv("ZOKI_ADS_REWARDED_UNIT", "bad\xc0\xafunit", 1);
+  GameSettings s;
+  LogCapture log;
+  EXPECT_TRUE(LoadSettings(path, s));
+  ::unsetenv("ZOKI_ADS_REWARDED_UNIT");
+  EXPECT_EQ(s.interstitialUnit, GameSettings{}.interstitialUnit);
+  EXPECT_EQ(s.rewardedUnit, GameSettings{}.rewardedUnit);
+  EXPECT_EQ(s.urlSorvel, "https://zoki.example/caf\xc3\xa9");  // good UTF-8 is kept
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_NE(log.lines[0].find(":1: the line is not valid UTF-8 text; line skipped"), std::string::npos) << log.lines[0];
+  EXPECT_EQ(log.lines[1], "ZOKI_ADS_REWARDED_UNIT is not valid UTF-8 text; ignored");
+}
+
 TEST_F(SettingsFileTest, AFileThatCannotBeReadKeepsTheDefaultsAndSaysSo) {
   GameSettings s;
   LogCapture log;
   EXPECT_FALSE(LoadSettings((dir / "missing.conf").string(), s));
   EXPECT_EQ(s.urlTavrin, GameSettings{}.urlTavrin);
   EXPECT_TRUE(log.Contains("missing.conf"));
+  EXPECT_FALSE(LoadSettings(dir.string(), s));
+  EXPECT_TRUE(log.Contains("cannot read the settings file " + dir.string() + ": it is a folder; using the defaults"));
 }
 
 }  // namespace

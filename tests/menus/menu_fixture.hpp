@@ -34,27 +34,6 @@ inline std::string Xyz(const Vec3& v) {
   return buf;
 }
 
-/// Collects log lines while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = SetLogSink([this](LogLevel, std::string_view m) { lines.emplace_back(m); });
-  }
-  ~LogCapture() { SetLogSink(previous_); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  bool Contains(std::string_view part) const {
-    for (const std::string& l : lines) {
-      if (l.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-
- private:
-  LogSink previous_;
-};
-
 class MenuTest : public GameTest {
  protected:
   MenuTest() : dir_(MakeDir()), store((dir_ / "prefs.txt").string()) { UseStore(store); }

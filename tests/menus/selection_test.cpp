@@ -183,6 +183,29 @@ TEST_F(SelectionTest, The140And180ButtonsAnswerByTheirStateOnTheCurrentDifficult
   }
 }
 
+TEST_F(SelectionTest, TheChosenDifficultyAndTempoWearTheMarkerWhereverTheyStand) {
+  // Easy and Hard offered by advert: drawn as opaque as the chosen Normal, but unmarked.
+  store.SetInt("Lock_Easy", 1);
+  store.SetInt("Lock_Hard", 1);
+  store.SetInt("Lock140_Normal", 2);
+  LoadToStartScreen();
+  GameManager& g = gm();
+  auto markerOn = [&](const char* marker, Image* chosen) {
+    Frames(1);
+    EXPECT_EQ(Xyz(Obj(marker).position()), Xyz(chosen->gameObject().position())) << marker;
+    EXPECT_GT(Obj(marker).GetComponent<Image>()->color.a, 0.99f) << marker;
+    EXPECT_FALSE(Obj(marker).GetComponent<Image>()->raycastTarget) << marker;
+  };
+  EXPECT_EQ(Rgba(g.EasyImage->color), Rgba(White(255)));
+  markerOn("DifficultyMarker", g.NormalImage);
+  markerOn("TempoMarker", g.BPM120);
+  g.BPM140Push();
+  markerOn("TempoMarker", g.BPM140);
+  g.LeftHandPush();  // the buttons move; the marker follows
+  markerOn("DifficultyMarker", g.NormalImage);
+  markerOn("TempoMarker", g.BPM140);
+}
+
 TEST_F(SelectionTest, TempoOneTwentyIsAlwaysOpen) {
   store.SetInt("Lock140_Normal", 2);
   store.SetInt("SavedBPM_Normal", 140);

@@ -1,4 +1,5 @@
 // The settings panel and its volume slider, the credits panel's sample sounds and web links.
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -7,6 +8,7 @@
 #include "app/settings.hpp"
 #include "menus/menu_fixture.hpp"
 #include "platform/engine/binding.hpp"
+#include "platform/web/open_url.hpp"
 
 namespace zoki::testing {
 namespace {
@@ -215,6 +217,28 @@ TEST_F(CreditLinksTest, AnAddressFromTheSettingsFileThatIsNoWebAddressIsRefusedW
   }
   gm().URL_Tavrin();  // the defaults still open
   EXPECT_EQ(opened, std::vector<std::string>{GameSettings{}.urlTavrin});
+}
+
+TEST_F(CreditLinksTest, ARefusedAddressIsLoggedOnOneLineWhateverItHolds) {
+  // Such an address must not add lines to the log that look like the game's own.
+  const std::string forged[] = {"javascript:x\nzoki: info: prefs: loaded 0 entries", "x\rzoki: error: y",
+                                "\x1b[2Jhttp", "file:///bad\xff\xfe"};
+  Load();
+  for (const std::string& url : forged) {
+    SCOPED_TRACE(url);
+    settings.urlTavrin = url;
+    LogCapture log;
+    gm().URL_Tavrin();
+    EXPECT_FALSE(web::OpenInBrowser(url));
+    ASSERT_EQ(log.lines.size(), 2u);
+    for (const std::string& line : log.lines) {
+      EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+      })) << line;
+      EXPECT_EQ(line, "not opening " + QuoteForLog(url) + ": only http and https addresses are opened");
+    }
+  }
+  EXPECT_TRUE(opened.empty());
 }
 
 }  // namespace

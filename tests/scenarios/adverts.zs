@@ -11,6 +11,8 @@ frame 0.05 40
 expect ads[0].state loaded
 expect ads[2].state shown
 expect objects.AdBanner.active true
+# The banner says what it is to the player; its unit stays out of sight.
+expect objects.AdBannerText.text "TEST AD 320×50"
 call TitleClick
 frame 0.05 40
 draw 3 20 51

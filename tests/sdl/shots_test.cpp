@@ -5,8 +5,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +16,8 @@
 #include "app/headless.hpp"
 #include "app/window.hpp"
 #include "platform/log.hpp"
+
+#include <sys/resource.h>
 
 namespace zoki {
 namespace {
@@ -46,37 +50,42 @@ double DifferentShare(const Picture& a, const Picture& b) {
   return static_cast<double>(n) / static_cast<double>(a.rgb.size());
 }
 
+// Runs a script headless at width × height with the window's shots, its data folder in dir;
+// returns the exit status.
+int RunWithShots(const std::filesystem::path& dir, int width, int height, const std::string& text) {
+  RuntimeConfig config;
+  config.dataDir = (dir / "data").string();
+  config.assetDir = ZOKI_TEST_ASSET_DIR;
+  Runtime runtime(config);
+  runtime.engine.screenWidth = static_cast<float>(width);
+  runtime.engine.screenHeight = static_cast<float>(height);
+  std::FILE* out = std::fopen("/dev/null", "w");
+  HeadlessDriver driver(runtime, out);
+  driver.takeShot = ShotTaker(runtime, config.assetDir);
+  std::istringstream script(text);
+  const int status = driver.Run(script, "shots");
+  std::fclose(out);
+  return status;
+}
+
 TEST(ShotsTest, TitleStartScreenAndRunAreThreeDifferentNonBlankPictures) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zoki-shots-test";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const LogSink previous = SetLogSink([](LogLevel, std::string_view) {});
 
-  RuntimeConfig config;
-  config.dataDir = (dir / "data").string();
-  config.assetDir = ZOKI_TEST_ASSET_DIR;
-  int status = 0;
-  {
-    Runtime runtime(config);
-    runtime.engine.screenWidth = 640;
-    runtime.engine.screenHeight = 360;
-    std::FILE* out = std::tmpfile();
-    HeadlessDriver driver(runtime, out);
-    driver.takeShot = ShotTaker(runtime, config.assetDir);
-    const std::string d = dir.string();
-    std::istringstream script("frame 0.0166667 30\n"
-                              "shot " + d + "/title.png\n"
-                              "call TitleClick\n"
-                              "frame 0.0166667 120\n"
-                              "shot " + d + "/start.png\n"
-                              "draw 3\n"
-                              "call StartFunction\n"
-                              "frame 0.0166667 150\n"
-                              "shot " + d + "/run.png\n"
-                              "shot " + d + "/no-such-folder/x.png\n");
-    status = driver.Run(script, "shots");
-    std::fclose(out);
-  }
+  const std::string d = dir.string();
+  const int status = RunWithShots(dir, 640, 360,
+                                  "frame 0.0166667 30\n"
+                                  "shot " + d + "/title.png\n"
+                                  "call TitleClick\n"
+                                  "frame 0.0166667 120\n"
+                                  "shot " + d + "/start.png\n"
+                                  "draw 3\n"
+                                  "call StartFunction\n"
+                                  "frame 0.0166667 150\n"
+                                  "shot " + d + "/run.png\n"
+                                  "shot " + d + "/no-such-folder/x.png\n");
   SetLogSink(previous);
   EXPECT_EQ(status, 2);  // the last shot cannot be written: a clear failure, not a crash
 
@@ -96,6 +105,46 @@ TEST(ShotsTest, TitleStartScreenAndRunAreThreeDifferentNonBlankPictures) {
   EXPECT_GT(DifferentShare(title, start), 0.05);
   EXPECT_GT(DifferentShare(start, run), 0.005);  // arrows shown, a walker on the board, the tempo up
   EXPECT_GT(DifferentShare(title, run), 0.05);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ShotsTest, AShotThatCannotBeWrittenWholeStopsTheRunAndLeavesNoBrokenFile) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zoki-shots-fail-test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string full = (dir / "full-disk.png").string();
+  rlimit previousLimit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct Case {
+    std::string path;
+    const char* reason;
+    std::function<void()> before, after;
+  } cases[] = {
+      {"/dev/full", "No space left on device", [] {}, [] {}},
+      // The file-size limit stands in for a full disk: the picture stops part way.
+      {full, "File too large",
+       [] {
+         rlimit small{4096, RLIM_INFINITY};
+         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+       },
+       [&] { ::setrlimit(RLIMIT_FSIZE, &previousLimit); }},
+      {(dir / "no-such-folder" / "x.png").string(), "No such file or directory", [] {}, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string log;
+    const LogSink previous = SetLogSink([&](LogLevel, std::string_view m) { log += std::string(m) + "\n"; });
+    c.before();
+    const int status = RunWithShots(dir, 320, 180, "frame 0.1\nshot " + c.path + "\n");
+    c.after();
+    SetLogSink(previous);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(log.find("line 2: shot " + c.path + ": cannot write " + c.path + ": " + c.reason), std::string::npos)
+        << log;
+  }
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(std::filesystem::exists(full)) << "a part-written picture must not stay";
   std::filesystem::remove_all(dir);
 }
 

@@ -170,7 +170,7 @@ TEST_P(ApiTest, BadRequestsAnswerWithTheirCodes) {
 }
 
 TEST_P(ApiTest, BoardsRankAndPage) {
-  Start();
+  Start("replay.required = false\n");
   const std::string a = Device('a'), b = Device('b'), c = Device('c'), d = Device('d');
   auto post = [&](const std::string& token, double score) {
     return Call("POST", "/v1/boards/2/scores", json{{"score", score}}.dump(), Bearer(token));

@@ -34,7 +34,8 @@ bool Eventually(Check check) {
 TEST(TwoServers, ShareSessionsLimitsAndRanks) {
   TestDatabase db("postgresql");
   ZOKI_NEED_DB(db);
-  const std::string config = test::FastConfig() + "limit.login_failures = 4\n";
+  // Any scores: the proof of a score by its replay is tested with the replays.
+  const std::string config = test::FastConfig() + "limit.login_failures = 4\nreplay.required = false\n";
   ServerProcess a(db.url(), config);
   ServerProcess b(db.url(), config);
   ASSERT_TRUE(a.started()) << a.Output();

@@ -218,6 +218,8 @@ TEST_P(ServiceTest, RecordsPerAddressOverAWindow) {
 }
 
 TEST_P(ServiceTest, BoardsRankTheBestScoreOfEachPlayer) {
+  settings_.replays.required = false;  // any scores: proofs by replay are tested with the replays
+  service_ = Open();
   const Session a = SignUp("alpha");
   const Session b = SignUp("bravo");
   const Session c = SignUp("charlie");
@@ -267,6 +269,8 @@ TEST_P(ServiceTest, BoardsRankTheBestScoreOfEachPlayer) {
 // Posts that arrive together share a commit: each still answers with its player's best after
 // it, the one carrying a player's highest score improved, and the board keeps every maximum.
 TEST_P(ServiceTest, ScoresSentAtOnceKeepEachPlayersBest) {
+  settings_.replays.required = false;  // any scores: proofs by replay are tested with the replays
+  service_ = Open();
   constexpr int kPlayers = 6;
   constexpr int kThreads = 8;
   constexpr int kPosts = 40;

@@ -1,5 +1,5 @@
 // What the server tests share: a fresh database of either kind for each test, a real
-// zoki-server process on a free loopback port, and a small HTTP/1.1 client on raw sockets (so
+// zoki-server process on a free loopback port (support/server_process.hpp), and a small HTTP/1.1 client on raw sockets (so
 // that tests can also send what no well-behaved client would).
 #pragma once
 
@@ -16,19 +16,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/server_process.hpp"
+
 namespace zoki::server::test {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 /// A database of its own for one test: "sqlite" (a file in a temporary folder) or "postgresql"
 /// (a new database on the cluster the ctest fixture started, dropped afterwards).
@@ -65,36 +55,6 @@ class TestDatabase {
     }                                                                                                 \
   } while (0)
 bool InCi();
-
-/// Settings for test servers: cheap password hashes, few database connections.
-std::string FastConfig();
-
-/// A zoki-server process. Starts it and waits for its "listening on" line; stopped (SIGTERM,
-/// then SIGKILL) when destroyed, whatever the test did.
-class ServerProcess {
- public:
-  ServerProcess(const std::string& dbUrl, const std::string& config, std::vector<std::string> extraArgs = {});
-  ~ServerProcess();
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  int port() const { return port_; }
-  bool started() const { return port_ > 0; }
-  /// Everything it wrote so far.
-  std::string Output() const;
-  /// Sends `signal` and waits for the exit status (-1 when it ended by a signal).
-  int Stop(int signal);
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-  TempDir dir_;
-  std::thread reader_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string output_;
-  bool ended_ = false;
-};
 
 struct Reply {
   int status = 0;

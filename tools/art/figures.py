@@ -266,25 +266,25 @@ def enemy_palette(kind: int) -> dict[str, str]:
             "H": "#f3ead2"}
 
 
-GUITAR = [
-    "................",
-    "..S.........HH..",
-    ".SSS.......HHHH.",
-    "..S........HHH..",
-    "..........NN....",
-    ".........NN.....",
-    "..GG....NN......",
-    "..GGG..NN.......",
-    "..GGGGNNGG...S..",
-    ".GGWWKKWGGG.SSS.",
-    ".GGWKKWWGG...S..",
-    ".GGWWWWGGGG.....",
-    ".OGGGGGGGGO.....",
-    "..OOGGGGOO......",
-    "...OOOOO........",
+GUITAR = [  # an electric guitar: a waisted body with a horn low on the left, the fretted neck up
+    "................",  # to the head with its pegs on the right
+    "............WHW.",
+    "...........HHH..",
+    "..........FHW...",
+    ".........NF.....",
+    "........FN......",
+    "...G...NF.......",
+    "..GGG.FN........",
+    "..GGGNNG........",
+    "...GKKGG........",
+    "..GGKKGGG.......",
+    ".GGGGWWGGG......",
+    ".GGWWWGGGG......",
+    ".GGGGGGGGO......",
+    "..OOGGGGO.......",
     "................",
 ]
-GUITAR_PAL = {"G": GOLD, "O": "#ff7a1a", "W": WHITE, "K": OUT, "N": "#b86a2a", "H": WHITE, "S": WHITE}
+GUITAR_PAL = {"G": GOLD, "O": "#ff7a1a", "W": WHITE, "K": OUT, "N": "#b86a2a", "F": "#f3d9a0", "H": GOLD_L}
 
 PADLOCK = [
     "..SSSSS..",

@@ -82,11 +82,12 @@ def fit_p(text: str, avail_w: float, avail_h: float, heavy: bool, max_p: float) 
     return float(max(1, min(math.floor(avail_w / tw), math.floor(avail_h / th), int(max_p))))
 
 
-def play_badge(cx: float, cy: float, size: float) -> list[str]:
-    """The "play advert" badge: a white rounded box with a magenta play triangle."""
+def play_badge(cx: float, cy: float, size: float, base: str = WHITE) -> list[str]:
+    """The "play advert" badge: a rounded box (white, or gold on an offer) with a magenta play
+    triangle."""
     s = max(4.0, round(size / 9))
     parts = [notch_rect(cx - size / 2, cy - size / 2, size, size, s, OUT, steps=1),
-             notch_rect(cx - size / 2 + s, cy - size / 2 + s, size - 2 * s, size - 2 * s, s, WHITE, steps=1)]
+             notch_rect(cx - size / 2 + s, cy - size / 2 + s, size - 2 * s, size - 2 * s, s, base, steps=1)]
     p = math.floor((size - 4 * s) / 7)
     parts.append(pixel_icon(fg.PLAY, {"#": MAG}, cx + p * 0.5, cy, p, outline=None))
     return parts
@@ -99,7 +100,7 @@ def padlock(cx: float, cy: float, size: float) -> str:
 
 STATE_LOOK = {  # fill, text colour per unlock state
     "open": ("#1b0f36", WHITE),
-    "ad": ("#1b0f36", WHITE),
+    "ad": ("#0b0618", None),  # letters in the choice's light tone
     "lock": ("#25222e", GREY_L),
 }
 
@@ -112,6 +113,10 @@ def button(name: str, wu: float, hu: float, text: str, colour: tuple[str, str, s
     if state == "lock":
         main, light, dark = GREY, GREY_L, GREY_D
     fill, ink = STATE_LOOK[state]
+    if state == "ad":
+        # An offer, not a choice: the frame in the dark tone, the letters in the light one, and a
+        # gold advert badge. It is drawn at full opacity, so it must not look chosen.
+        main, ink = dark, light
     s = round(hu * U / 16)
     svg.add(*frame(svg.w, svg.h, main, fill, s, highlight=dark))
     inner_x0, inner_x1 = 3.5 * s, svg.w - 3.5 * s
@@ -121,7 +126,7 @@ def button(name: str, wu: float, hu: float, text: str, colour: tuple[str, str, s
         # the unlock badge sits like a sticker on the top-right corner, over the border
         badge = round(svg.h * 0.46)
         bx, by = svg.w - badge / 2 - 2, badge / 2 + 2
-        stickers = play_badge(bx, by, badge) if state == "ad" else [padlock(bx, by, badge * 1.05)]
+        stickers = play_badge(bx, by, badge, GOLD) if state == "ad" else [padlock(bx, by, badge * 1.05)]
         shift = -badge * 0.22
     aw, ah = inner_x1 - inner_x0, inner_y1 - inner_y0
     if sub:
@@ -349,7 +354,7 @@ def title(name: str, gold: bool) -> Svg:
     p = 26
     lw = logo_width("ZOKI") * p
     lx = round((svg.w - lw) / 2 / p) * p
-    ly = 104
+    ly = 150  # below the test banner's place at the top centre
     if gold:
         svg.add(logo("ZOKI", lx, ly, p, GOLD_L, GOLD, GOLD_D, MAG))
     else:
@@ -376,21 +381,111 @@ def title(name: str, gold: bool) -> Svg:
     return svg
 
 
+# The backdrops are 24 x 13.5 units: centred on the 16:9 view (17.78 x 10 units) they cover every
+# screen from 4:3 (17.78 x 13.33) to 21:9 (23.33 x 10). Heights below are world units from the
+# view's centre, so the parts line up with the 16:9 pictures drawn over them.
+BACK_W, BACK_H = 24, 13.5
+
+
+def back_y(world_y: float) -> float:
+    """Pixel row of a world height in a backdrop."""
+    return (BACK_H / 2 - world_y) * U
+
+
+class HalfSvg(Svg):
+    """A backdrop drawn in full-size coordinates and kept at half the density (64 pixels a unit):
+    the game draws it at BACK_W x BACK_H units, scaled up. Flat, dim shapes lose nothing, and the
+    picture takes a quarter of the memory (the pair of backdrops would otherwise be the largest
+    pictures of the game by far)."""
+
+    def __init__(self, title: str) -> None:
+        super().__init__(BACK_W / 2, BACK_H / 2, title)
+        self.w, self.h = BACK_W * U, BACK_H * U  # the drawing's own coordinates
+
+    def render(self) -> str:
+        inner = "\n".join(self.parts)
+        hw, hh = fmt(self.w / 2), fmt(self.h / 2)
+        return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{hw}" height="{hh}" '
+                f'viewBox="0 0 {hw} {hh}" shape-rendering="crispEdges">\n'
+                f"<title>{self.title}</title>\n<g transform=\"scale(0.5)\">\n{inner}\n</g>\n</svg>\n")
+
+
 def stage_background() -> Svg:
-    svg = Svg(16, 9, "StageBackground")
+    svg = HalfSvg("StageBackground")
     w, h = svg.w, svg.h
     svg.add(rect(0, 0, w, h, NIGHT))
-    for k in range(16):
+    for k in range(BACK_W):
         svg.add(rect(k * U + 60, 0, 8, h, NIGHT2))
-    for x_frac, colour in ((0.1, MAG), (0.35, SKY), (0.65, LIME), (0.9, GRN)):
+    rig = back_y(5.0)
+    floor = back_y(-4.17)
+    for x_frac, colour in ((0.05, RED), (0.22, MAG), (0.4, SKY), (0.6, LIME), (0.78, GRN), (0.95, SKY)):
         x = w * x_frac
-        svg.add(poly([(x - 12, 0), (x + 12, 0), (x + 200, h), (x - 200, h)], colour, ' opacity="0.07"'))
-    svg.add(rect(0, 0, w, 40, "#1d1631"), rect(0, 40, w, 8, OUT))
-    for x_frac, colour in ((0.1, MAG), (0.35, SKY), (0.65, LIME), (0.9, GRN)):
+        svg.add(poly([(x - 12, rig), (x + 12, rig), (x + 260, floor), (x - 260, floor)], colour, ' opacity="0.07"'))
+    # the lighting rig along the top of the 16:9 view, and a dark ceiling above it
+    svg.add(rect(0, 0, w, rig, "#0a0518"), rect(0, rig, w, 40, "#1d1631"), rect(0, rig + 40, w, 8, OUT))
+    for x_frac, colour in ((0.05, RED), (0.22, MAG), (0.4, SKY), (0.6, LIME), (0.78, GRN), (0.95, SKY)):
         x = w * x_frac
-        svg.add(notch_rect(x - 24, 16, 48, 40, 8, OUT), notch_rect(x - 16, 24, 32, 24, 8, colour,
-                                                                      extra=' opacity="0.6"'))
-    svg.add(rect(0, h - 96, w, 96, "#120a24"), rect(0, h - 96, w, 8, PLUM))
+        svg.add(notch_rect(x - 24, rig + 16, 48, 40, 8, OUT), notch_rect(x - 16, rig + 24, 32, 24, 8, colour,
+                                                                          extra=' opacity="0.6"'))
+    # the stage floor from the bottom of the 16:9 view down
+    svg.add(rect(0, floor, w, h - floor, "#120a24"), rect(0, floor, w, 8, PLUM))
+    for k in range(0, BACK_W, 2):
+        svg.add(rect(k * U, floor + 120, U, h - floor - 120, "#0f0820"))
+    return svg
+
+
+def title_backdrop() -> Svg:
+    """What lies around the title picture on a screen of another shape: its wall, rig and floor
+    carried on, without the logo and the figures."""
+    svg = HalfSvg("TitleBackdrop")
+    w, h = svg.w, svg.h
+    svg.add(rect(0, 0, w, h, NIGHT))
+    for k in range(BACK_W):
+        svg.add(rect(k * U + 60, 0, 8, h, NIGHT2))
+    # the title's rig bar is 32..64 of its 1152 rows, its floor at three quarters: world heights
+    rig_top, rig_bottom = back_y(5.0 - 32 / 115.2), back_y(5.0 - 56 / 115.2)
+    floor = back_y(-2.5)
+    svg.add(rect(0, 0, w, rig_top, "#0a0518"), rect(0, rig_top, w, rig_bottom - rig_top, "#2a2140"),
+            rect(0, rig_bottom, w, 8, OUT))
+    for x_frac, colour in ((0.03, GRN), (0.97, MAG)):
+        x = w * x_frac
+        svg.add(notch_rect(x - 32, rig_top + 8, 64, 48, 8, OUT), notch_rect(x - 24, rig_top + 16, 48, 32, 8, colour))
+    svg.add(rect(0, floor, w, h - floor, "#120a24"), rect(0, floor, w, 12, PLUM), rect(0, floor + 12, w, 6, OUT))
+    return svg
+
+
+def chosen_marker(name: str, wu: float, hu: float) -> Svg:
+    """Brackets at the corners of the chosen button, and a small pointer above it."""
+    svg = Svg(wu, hu, name)
+    arm, t = 40, 14  # bracket arm length and thickness, in pixels
+    for (x, y, dx, dy) in ((0, 0, 1, 1), (svg.w, 0, -1, 1), (0, svg.h, 1, -1), (svg.w, svg.h, -1, -1)):
+        x0 = x if dx > 0 else x - arm
+        y0 = y if dy > 0 else y - t
+        svg.add(rect(x0, y0, arm, t, OUT))
+        x1 = x if dx > 0 else x - t
+        y1 = y if dy > 0 else y - arm
+        svg.add(rect(x1, y1, t, arm, OUT))
+        svg.add(rect(x0 + (3 if dx > 0 else 0), y0 + 3, arm - 3, t - 6, WHITE))
+        svg.add(rect(x1 + 3, y1 + (3 if dy > 0 else 0), t - 6, arm - 3, WHITE))
+    return svg
+
+
+def burst() -> Svg:
+    """The pickup's burst: rays and sparkles in gold and white around an empty centre."""
+    svg = Svg(2.4, 2.4, "BurstSprite")
+    layer = PixelLayer()
+    n = 24
+    for i in range(n):
+        for j in range(n):
+            dx, dy = i - n / 2 + 0.5, j - n / 2 + 0.5
+            r = math.hypot(dx, dy)
+            ang = math.atan2(dy, dx)
+            ray = abs(math.sin(4 * ang)) > 0.92
+            if 7 <= r <= 11.5 and ray:
+                layer.put(i, j, WHITE if r < 9.5 else GOLD)
+            elif 5.5 <= r <= 6.5 and not ray:
+                layer.put(i, j, GOLD_L)
+    svg.add(layer.svg(0, 0, svg.w / n))
     return svg
 
 
@@ -450,16 +545,18 @@ def loading(name: str, variant: int) -> Svg:
     return svg
 
 
-def panel(name: str, wu: float, hu: float, border: str, light: str, corner: str) -> Svg:
+def panel(name: str, wu: float, hu: float, border: str, light: str, corner: str, band: float = 1.0) -> Svg:
+    """A panel: the frame, a title band `band` units high along the top, and an inner hairline
+    frame around the content below it, with pixel studs at its corners."""
     svg = Svg(wu, hu, name)
     s = 16
     svg.add(*frame(svg.w, svg.h, border, "#120a26", s, m=2))
-    # an inner hairline frame and pixel studs at the corners
     inset = 5 * s
-    svg.add(rect(inset, inset, svg.w - 2 * inset, 4, PLUM), rect(inset, svg.h - inset - 4, svg.w - 2 * inset, 4, PLUM),
-            rect(inset, inset, 4, svg.h - 2 * inset, PLUM), rect(svg.w - inset - 4, inset, 4, svg.h - 2 * inset, PLUM))
+    top = band * U
+    svg.add(rect(inset, top, svg.w - 2 * inset, 4, PLUM), rect(inset, svg.h - inset - 4, svg.w - 2 * inset, 4, PLUM),
+            rect(inset, top, 4, svg.h - inset - top, PLUM), rect(svg.w - inset - 4, top, 4, svg.h - inset - top, PLUM))
     star = [".#.", "###", ".#."]
-    for (x, y) in ((inset, inset), (svg.w - inset, inset), (inset, svg.h - inset), (svg.w - inset, svg.h - inset)):
+    for (x, y) in ((inset, top), (svg.w - inset, top), (inset, svg.h - inset), (svg.w - inset, svg.h - inset)):
         svg.add(pixel_icon(star, {"#": corner}, x, y, 8))
     svg.add(rect(svg.w / 2 - 120, 2 + 0.75 * s, 240, s, light))
     return svg
@@ -492,8 +589,13 @@ def slider_handle() -> Svg:
 
 
 def box_sprite() -> Svg:
+    """The cell flash, white so the game can tint it: a bright ring with a faint wash inside, so
+    the walker on the cell still stands out in its own colour."""
     svg = Svg(1, 1, "BoxSprite")
-    svg.add(notch_rect(6, 6, U - 12, U - 12, 8, WHITE))
+    svg.add(notch_rect(4, 4, U - 8, U - 8, 8, WHITE, extra=' opacity="0.22"'))
+    ring = 12
+    svg.add(rect(12, 4, U - 24, ring, WHITE), rect(12, U - 4 - ring, U - 24, ring, WHITE),
+            rect(4, 12, ring, U - 24, WHITE), rect(U - 4 - ring, 12, ring, U - 24, WHITE))
     return svg
 
 
@@ -635,14 +737,18 @@ def sprites() -> list[tuple[str, str, float, float, object]]:
     add("SmallButtonSprite", "SmallButtonSprite", 2.4, 0.8,
         lambda: button("SmallButtonSprite", 2.4, 0.8, "", (SKY, SKY_L, SKY_D)))
     add("PanelSprite", "PanelSprite", 10, 6.5, lambda: panel("PanelSprite", 10, 6.5, MAG, MAG_L, SKY))
-    add("ResultPanelSprite", "ResultPanelSprite", 8, 5,
-        lambda: panel("ResultPanelSprite", 8, 5, LIME, LIME_L, GOLD))
+    add("ResultPanelSprite", "ResultPanelSprite", 6.8, 3.4,
+        lambda: panel("ResultPanelSprite", 6.8, 3.4, LIME, LIME_L, GOLD, band=0.8))
+    add("ChosenMarkerWide", "ChosenMarkerWide", 2.8, 1.3, lambda: chosen_marker("ChosenMarkerWide", 2.8, 1.3))
+    add("ChosenMarkerNarrow", "ChosenMarkerNarrow", 2.0, 1.3, lambda: chosen_marker("ChosenMarkerNarrow", 2.0, 1.3))
+    add("BurstSprite", "BurstSprite", 2.4, 2.4, burst)
     add("SliderTrackSprite", "SliderTrackSprite", 6, 0.3, slider_track)
     add("SliderFillSprite", "SliderFillSprite", 6, 0.3, slider_fill)
     add("SliderHandleSprite", "SliderHandleSprite", 0.6, 0.6, slider_handle)
     add("Loading1", "Loading1", 16, 9, lambda: loading("Loading1", 1))
     add("Loading2", "Loading2", 16, 9, lambda: loading("Loading2", 2))
-    add("StageBackground", "StageBackground", 16, 9, stage_background)
+    add("StageBackground", "StageBackground", BACK_W / 2, BACK_H / 2, stage_background)
+    add("TitleBackdrop", "TitleBackdrop", BACK_W / 2, BACK_H / 2, title_backdrop)
     return t
 
 

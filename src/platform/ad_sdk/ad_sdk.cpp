@@ -123,8 +123,11 @@ void TestAd::Destroy() {
 
 // ---- AdSdk ----
 
-AdSdk::AdSdk(ProviderConfig config, TaskRunner& tasks)
-    : config_(config), tasks_(tasks), provider_([this] { ProviderLoop(); }) {}
+AdSdk::AdSdk(ProviderConfig config, TaskRunner& tasks) : config_(config), tasks_(tasks) {
+#ifndef ZOKI_NO_THREADS
+  provider_ = std::thread([this] { ProviderLoop(); });
+#endif
+}
 
 AdSdk::~AdSdk() {
   presenter_ = nullptr;
@@ -135,7 +138,7 @@ AdSdk::~AdSdk() {
     stopping_ = true;
   }
   wake_.notify_all();
-  provider_.join();
+  if (provider_.joinable()) provider_.join();
 }
 
 void AdSdk::Initialize(std::function<void()> onComplete) {
@@ -212,7 +215,10 @@ void AdSdk::Tick(double now) {
   // The provider is idle between ticks, so the frame thread may look at its timers: with none
   // due there is nothing to hand over, and most frames cost no thread switch.
   const bool due = std::any_of(timers_.begin(), timers_.end(), [target](const Timer& t) { return t.due <= target + 1e-9; });
-  if (due) {
+  if (due && !provider_.joinable()) {
+    // A build without threads: the provider's steps run here, in the same order.
+    RaiseDue(target);
+  } else if (due) {
     std::unique_lock lock(mutex_);
     target_ = target;
     work_ = true;
@@ -233,17 +239,21 @@ void AdSdk::ProviderLoop() {
     wake_.wait(lock, [this] { return work_ || stopping_; });
     if (stopping_) return;
     // The frame thread waits while the provider works: the state below is the provider's now.
-    for (;;) {
-      auto next = std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
-        return a.due != b.due ? a.due < b.due : a.order < b.order;
-      });
-      if (next == timers_.end() || next->due > target_ + 1e-9) break;
-      const Timer t = *next;
-      timers_.erase(next);
-      Raise(t);
-    }
+    RaiseDue(target_);
     work_ = false;
     done_.notify_all();
+  }
+}
+
+void AdSdk::RaiseDue(double target) {
+  for (;;) {
+    auto next = std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
+      return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    if (next == timers_.end() || next->due > target + 1e-9) break;
+    const Timer t = *next;
+    timers_.erase(next);
+    Raise(t);
   }
 }
 

@@ -7,7 +7,8 @@
 // the clock and waits until it has raised what fell due, so a headless run plays the same every
 // time. A handler registered for the frame thread is handed over as a task-runner reply and runs
 // at the frame's first step, with the other background results; one registered for the provider
-// thread must only set flags.
+// thread must only set flags. A build without threads (ZOKI_NO_THREADS: the browser) runs the
+// provider's steps inside Tick, in the same order.
 #pragma once
 
 #include <atomic>
@@ -107,6 +108,8 @@ class AdSdk final : public AdService {
   std::unique_ptr<Ad> Create(Kind kind, std::string unitId, int w, int h, BannerPosition pos);
   void Schedule(double due, std::weak_ptr<AdCore> ad, Timer::What what, bool success);
   void Raise(const Timer& t);  // provider thread
+  /// Raises every timer due by `target`, earliest first (provider thread, or inside Tick).
+  void RaiseDue(double target);
   void ProviderLoop();
 
   ProviderConfig config_;

@@ -31,16 +31,59 @@ GameObject* ScenePresenter::Live(Kind kind) const {
   return o && !o->destroyed() ? o : nullptr;
 }
 
+ScenePresenter::View ScenePresenter::ViewOf(const Scene& s) const {
+  const float halfH = s.mainCamera->orthographicSize;
+  return {halfH * engine_.screenWidth / std::max(1.0f, engine_.screenHeight), halfH, s.mainCamera->gameObject().position()};
+}
+
+void ScenePresenter::FitToScreen() {
+  Scene* s = engine_.activeScene();
+  if (!s || !s->mainCamera) return;
+  const View v = ViewOf(*s);
+  if (GameObject* banner = Live(Kind::Banner)) {
+    Image* img = banner->GetComponent<Image>();
+    if (img && bannerW_ > 0) {
+      const float unit = 2.0f * v.halfH / 720.0f;
+      img->width = static_cast<float>(bannerW_) * unit;
+      img->height = static_cast<float>(bannerH_) * unit;
+      const float y = bannerTop_ ? v.centre.y + v.halfH - img->height * 0.5f : v.centre.y - v.halfH + img->height * 0.5f;
+      banner->SetLocalPosition({v.centre.x, y, 0.0f});
+      for (GameObject* c : banner->children()) {
+        if (auto* t = c->GetComponent<Text>()) {
+          t->fontSize = img->height * 0.4f;
+          t->width = img->width;
+          t->height = img->height;
+        }
+      }
+    }
+  }
+  if (GameObject* root = Live(Kind::Interstitial)) {
+    root->SetLocalPosition({v.centre.x, v.centre.y, 0.0f});
+    if (auto* shade = root->GetComponent<Image>()) {
+      shade->width = 2.0f * v.halfW + 0.1f;
+      shade->height = 2.0f * v.halfH + 0.1f;
+    }
+    for (GameObject* c : root->children()) {
+      if (c->name() == "AdCloseButton") c->SetLocalPosition({v.halfW - 0.8f, v.halfH - 0.8f, 0.0f});
+      if (auto* t = c->GetComponent<Text>()) t->width = 2.0f * v.halfW;
+    }
+  }
+}
+
 void ScenePresenter::Present(const Presentation& p) {
   Scene* s = engine_.activeScene();
   if (!s || !s->mainCamera) return;
   SpriteSet& sprites = engine_.sprites;
-  const float halfH = s->mainCamera->orthographicSize;
-  const float halfW = halfH * engine_.screenWidth / std::max(1.0f, engine_.screenHeight);
-  const Vec3 centre = s->mainCamera->gameObject().position();
+  const View view = ViewOf(*s);
+  const float halfH = view.halfH;
+  const float halfW = view.halfW;
+  const Vec3 centre = view.centre;
 
   if (p.kind == Kind::Banner) {
     if (Live(Kind::Banner)) return;
+    bannerW_ = p.bannerWidth;
+    bannerH_ = p.bannerHeight;
+    bannerTop_ = p.position == BannerPosition::Top;
     // 320 × 50 in the SDK's units, which are pixels of a 720-pixel-high design screen.
     const float unit = 2.0f * halfH / 720.0f;
     const float w = static_cast<float>(p.bannerWidth) * unit;
@@ -49,12 +92,15 @@ void ScenePresenter::Present(const Presentation& p) {
     GameObject& banner = s->CreateObject(kBannerName);
     banner.SetLocalPosition({centre.x, y, 0.0f});
     Image& img = banner.AddComponent<Image>();
-    img.sprite = sprites.Get("BoxSprite", 1.0f, 1.0f);  // a plain panel, tinted
+    img.sprite = nullptr;  // a plain panel of its colour
     img.width = w;
     img.height = h;
     img.color = Color32(245, 245, 245, 255);
     img.raycastTarget = true;
-    Text& t = Label(Child(*s, banner, "AdBannerText", {0.0f, 0.0f, 0.0f}), "TEST BANNER\n" + p.unitId, h * 0.24f, w);
+    // It says what it is, a test advert of the SDK's size; the unit identifier is for the log, not
+    // for the player.
+    const std::string size = std::to_string(p.bannerWidth) + "\u00d7" + std::to_string(p.bannerHeight);
+    Text& t = Label(Child(*s, banner, "AdBannerText", {0.0f, 0.0f, 0.0f}), "TEST AD " + size, h * 0.4f, w);
     t.height = h;
     t.color = Color32(20, 20, 30, 255);
     return;

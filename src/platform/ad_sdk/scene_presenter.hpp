@@ -17,16 +17,28 @@ class ScenePresenter final : public AdPresenter {
   void Present(const Presentation& p) override;
   void Countdown(double secondsLeft, bool earned) override;
   void Dismiss(Kind kind) override;
+  /// Puts what is shown back where the SDK keeps it after the screen's size changed: the banner
+  /// at the top centre at its size, a full-screen advert over the whole screen.
+  void FitToScreen();
+
+  // Overlays are found by name in the live scene, so a scene reload simply drops them.
+  static constexpr const char* kFullName = "AdOverlay";
+  static constexpr const char* kBannerName = "AdBanner";
 
  private:
+  struct View {
+    float halfW, halfH;
+    Vec3 centre;
+  };
+  View ViewOf(const Scene& s) const;
   /// The overlay object of that kind if it still belongs to the live scene.
   GameObject* Live(Kind kind) const;
 
   Engine& engine_;
   AdSdk& sdk_;
-  // Overlays are found by name in the live scene, so a scene reload simply drops them.
-  static constexpr const char* kFullName = "AdOverlay";
-  static constexpr const char* kBannerName = "AdBanner";
+  int bannerW_ = 0;  // the banner's size and place as the SDK asked, for refitting it
+  int bannerH_ = 0;
+  bool bannerTop_ = true;
 };
 
 }  // namespace zoki::ads

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/engine/frame_input.hpp"
 #include "platform/engine/input.hpp"
 #include "platform/engine/physics.hpp"
 #include "platform/engine/random.hpp"
@@ -86,14 +87,36 @@ class Engine {
   /// Runs one frame of `dt` seconds.
   void RunFrame(float dt);
 
+  /// The collider under this frame's press of the primary pointer (null without a press): what
+  /// a component that takes presses on colliders rather than on pictures asks for.
+  const Collider2D* PressedCollider() const { return pressedCollider_; }
+
+  /// Told of every scene load and frame (a recording); unset by default.
+  FrameTap* tap = nullptr;
+  /// When set, the next frames take this input in place of the platform's events (a playback
+  /// sets it before each frame): the keys and text as recorded, and the press delivered to the
+  /// recorded object.
+  const FrameInput* playback = nullptr;
+
  private:
-  void DeliverPointer(Scene& scene);
+  /// The press, drag and release of this frame; what they reached goes into `seen`.
+  void DeliverPointer(Scene& scene, FrameInput& seen);
+  void Press(Scene& scene, GameObject* hit, float worldX);
+  /// Typed text and backspace to the focused text field; Tab moves the focus to the next field,
+  /// Enter submits the focused one.
+  void DeliverKeysToFields(Scene& scene);
 
   Services services_;
   std::map<std::string, SceneBuilder, std::less<>> builders_;
   std::unique_ptr<Scene> scene_;
   std::string pendingLoad_;
   class Slider* dragging_ = nullptr;
+  const Collider2D* pressedCollider_ = nullptr;
 };
+
+/// Queues a press and release of the primary pointer on the centre of the object (its collider,
+/// or else its picture) for the start of the next frame, as a player's tap there; only what is
+/// shown there receives it. False when the scene has no camera to aim with.
+bool QueueClickOn(Engine& engine, const GameObject& object);
 
 }  // namespace zoki

@@ -30,4 +30,13 @@ void Input::BeginFrame() {
   queue_.clear();
 }
 
+void Input::ApplyRecorded(std::uint32_t keysDown, const std::string& typed) {
+  for (std::size_t k = 0; k < down_.size(); ++k) down_[k] = ((keysDown >> k) & 1u) != 0;
+  held_.fill(false);
+  pointerDown_ = false;
+  pointerUp_ = false;
+  pointerHeld_ = false;
+  typed_ = typed;
+}
+
 }  // namespace zoki

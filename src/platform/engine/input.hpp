@@ -36,6 +36,10 @@ class Input {
   void QueueText(std::string utf8) { queue_.push_back({Event::TextEvent, Key::Count, false, {}, std::move(utf8)}); }
   /// Clears last frame's edges and applies the queued events.
   void BeginFrame();
+  /// A recorded frame's keys and text in place of the platform's: the edges are these alone,
+  /// nothing is held, and the pointer's edges are the engine's to hand over (it delivers the
+  /// recorded press to its object itself).
+  void ApplyRecorded(std::uint32_t keysDown, const std::string& typed);
 
  private:
   struct Event {

@@ -23,6 +23,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  ++scene_->activity_;
   NotifyActiveChange();
 }
 
@@ -47,6 +48,7 @@ void GameObject::NotifyActiveChange() {
 
 void GameObject::SetParent(GameObject* parent) {
   if (parent == parent_ || parent == this) return;
+  ++scene_->activity_;
   auto& siblings = parent_ ? parent_->children_ : scene_->roots_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   const bool wasActive = activeInHierarchy();

@@ -82,6 +82,7 @@ class Component {
     awake_ = false;
     started_ = false;
     enabledInHierarchy_ = false;
+    hiddenAt_ = ~std::uint64_t{0};
   }
   template <class T>
   friend class ComponentOf;
@@ -90,6 +91,9 @@ class Component {
   bool awake_ = false;
   bool started_ = false;
   bool enabledInHierarchy_ = false;  // as last told by OnEnable/OnDisable
+  // The scene's activity count when this component, waiting to start, was last found on an
+  // object hidden in the hierarchy: while the count stays, so does the object.
+  std::uint64_t hiddenAt_ = ~std::uint64_t{0};
 };
 
 /// Implements the boilerplate of a component class.

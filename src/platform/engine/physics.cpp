@@ -17,18 +17,31 @@ bool Live(const Collider2D* c) { return c->enabled && c->gameObject().activeInHi
 void Physics2D::Step(const std::vector<Collider2D*>& colliders) {
   fresh_.clear();
   next_.clear();
-  const std::size_t n = colliders.size();
+  // The live colliders and their rectangles first, in their order: the pairs below are then
+  // the same as comparing them one by one, at a fraction of the cost.
+  placed_.clear();
+  triggers_.clear();
+  for (Collider2D* c : colliders) {
+    if (!Live(c)) continue;
+    if (c->isTrigger) triggers_.push_back(placed_.size());
+    placed_.push_back({c, c->WorldRect()});
+  }
+  // Only pairs with a trigger in them count: a trigger against every collider after it, any
+  // other collider against the triggers after it; either way in the colliders' order.
+  const std::size_t n = placed_.size();
+  auto pair = [this](std::size_t i, std::size_t j) {
+    Collider2D* a = placed_[i].collider;
+    Collider2D* b = placed_[j].collider;
+    if (&a->gameObject() == &b->gameObject() || !placed_[i].rect.Overlaps(placed_[j].rect)) return;
+    next_.emplace_back(a, b);
+    if (std::find(touching_.begin(), touching_.end(), next_.back()) == touching_.end()) fresh_.emplace_back(a, b);
+  };
   for (std::size_t i = 0; i < n; ++i) {
-    Collider2D* a = colliders[i];
-    if (!Live(a)) continue;
-    const Rect ra = a->WorldRect();
-    for (std::size_t j = i + 1; j < n; ++j) {
-      Collider2D* b = colliders[j];
-      if (!a->isTrigger && !b->isTrigger) continue;
-      if (&a->gameObject() == &b->gameObject() || !Live(b)) continue;
-      if (!ra.Overlaps(b->WorldRect())) continue;
-      next_.emplace_back(a, b);
-      if (std::find(touching_.begin(), touching_.end(), next_.back()) == touching_.end()) fresh_.emplace_back(a, b);
+    if (placed_[i].collider->isTrigger) {
+      for (std::size_t j = i + 1; j < n; ++j) pair(i, j);
+    } else {
+      const auto after = std::upper_bound(triggers_.begin(), triggers_.end(), i);
+      for (auto t = after; t != triggers_.end(); ++t) pair(i, *t);
     }
   }
   touching_.swap(next_);

@@ -28,6 +28,8 @@ class Physics2D {
     touching_.reserve(64);
     fresh_.reserve(64);
     next_.reserve(64);
+    placed_.reserve(256);
+    triggers_.reserve(64);
   }
   /// Reports every pair that overlaps now and did not at the last step, to both objects'
   /// components, in creation order. Pairs that stopped overlapping are forgotten.
@@ -42,6 +44,13 @@ class Physics2D {
   std::vector<std::pair<const Collider2D*, const Collider2D*>> touching_;
   std::vector<std::pair<Collider2D*, Collider2D*>> fresh_;
   std::vector<std::pair<const Collider2D*, const Collider2D*>> next_;
+  // Each live collider's world rectangle, worked out once per step.
+  struct Placed {
+    Collider2D* collider;
+    Rect rect;
+  };
+  std::vector<Placed> placed_;
+  std::vector<std::size_t> triggers_;  // the places in placed_ of the triggers
 };
 
 }  // namespace zoki

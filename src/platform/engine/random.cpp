@@ -25,6 +25,7 @@ std::int32_t Random::Range(std::int32_t minInclusive, std::int32_t maxInclusive)
   std::uint64_t x;
   do {
     x = gen_();
+    ++steps_;
   } while (x >= limit);
   return static_cast<std::int32_t>(static_cast<std::int64_t>(minInclusive) + static_cast<std::int64_t>(x % span));
 }

@@ -88,6 +88,7 @@ void Scene::Register(Component& c) {
   if (auto* col = dynamic_cast<Collider2D*>(&c)) colliders_.push_back(col);
   if (auto* cam = dynamic_cast<Camera*>(&c); cam && !mainCamera) mainCamera = cam;
   pendingStart_.push_back(&c);
+  c.hiddenAt_ = ~std::uint64_t{0};  // a new one (or a spare made anew) is looked at
   if (!building_) ComponentAwake(c);
 }
 
@@ -267,19 +268,26 @@ void Scene::AdvanceClock(double now) {
 }
 
 void Scene::StartPending() {
+  bool removed = false;
   for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i];
     if (c == nullptr) continue;
     if (c->owner_->destroyed_) {
       pendingStart_[i] = nullptr;
+      removed = true;
       continue;
     }
-    if (!c->enabled || !c->owner_->activeInHierarchy()) continue;
+    if (!c->enabled || c->hiddenAt_ == activity_) continue;
+    if (!c->owner_->activeInHierarchy()) {
+      c->hiddenAt_ = activity_;
+      continue;
+    }
     pendingStart_[i] = nullptr;
+    removed = true;
     c->started_ = true;
     c->Start();
   }
-  EraseValue<Component>(pendingStart_, nullptr);
+  if (removed) EraseValue<Component>(pendingStart_, nullptr);
 }
 
 void Scene::StepPhysics() { engine_->physics.Step(colliders_); }

@@ -123,6 +123,9 @@ class Scene {
   std::vector<GameObject*> roots_;       // live roots, creation order
   std::vector<Component*> updaters_;     // behaviours, creation order
   std::vector<Component*> pendingStart_;
+  // Raised by everything that can show or hide an object in the hierarchy (SetActive,
+  // SetParent): the start step looks again at hidden components only when it has changed.
+  std::uint64_t activity_ = 0;
   std::vector<Collider2D*> colliders_;
   std::vector<GameObject*> toDestroy_;
   std::vector<GameObject*> doomed_;  // the removals of this frame, while they are applied

@@ -98,6 +98,13 @@ void InputField::Backspace() {
   }
 }
 
+void InputField::Submit() const {
+  const auto listeners = onSubmit;
+  for (const auto& l : listeners) {
+    if (l) l();
+  }
+}
+
 Vec2 Camera::ScreenToWorld(Vec2 screen, float screenW, float screenH) const {
   const Vec3 c = gameObject().position();
   const float ppu = PixelsPerUnit(screenH);

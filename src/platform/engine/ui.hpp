@@ -54,6 +54,11 @@ class Image final : public ComponentOf<Image>, public Graphic {
   /// 0..1: how much of the picture shows (the title wipe lowers it).
   float fillAmount = 1.0f;
   FillMethod fillMethod = FillMethod::Horizontal;
+  /// The centre part of the picture shown across the rectangle, as shares of its width and
+  /// height (1: all of it). A backdrop sized to the screen shows the part of its picture that
+  /// fits, and only that part is kept for drawing.
+  float cropWidth = 1.0f;
+  float cropHeight = 1.0f;
   /// The world rectangle it covers.
   Rect WorldRect() const;
 };
@@ -109,9 +114,12 @@ class InputField final : public ComponentOf<InputField> {
   std::size_t characterLimit = 64;
   bool focused = false;
   std::vector<std::function<void(const std::string&)>> onValueChanged;
+  /// Enter pressed while the field has the focus.
+  std::vector<std::function<void()>> onSubmit;
   /// Appends typed text (UTF-8), keeping within the limit in characters.
   void Type(std::string_view utf8);
   void Backspace();
+  void Submit() const;
 };
 
 /// The orthographic camera: `orthographicSize` is half the visible height in world units; the

@@ -3,7 +3,73 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zoki::sdl {
+
+namespace {
+
+// The PNG is made in memory and written by us, so that every write and the close are checked:
+// SDL's file stream reports neither a full disk nor a failed close.
+SDL_RWops* MemoryWriter(std::string& bytes) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return nullptr;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &bytes;
+  rw->size = [](SDL_RWops* self) -> Sint64 {
+    return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+  };
+  rw->seek = [](SDL_RWops* self, Sint64, int) -> Sint64 {
+    return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+  };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+    static_cast<std::string*>(self->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+    return count;
+  };
+  rw->close = [](SDL_RWops* self) -> int {
+    SDL_FreeRW(self);
+    return 0;
+  };
+  return rw;
+}
+
+std::string SysError(int err) { return std::generic_category().message(err); }
+
+// Writes bytes to path; false with the reason when any write or the close fails. A regular file
+// left part-written is removed, so no broken picture stays behind.
+bool WriteFile(const std::string& path, std::string_view bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + SysError(errno);
+    return false;
+  }
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  int err = 0;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0) return true;
+  if (regular) ::unlink(path.c_str());
+  error = "cannot write " + path + ": " + SysError(err);
+  return false;
+}
+
+}  // namespace
 
 OffscreenShot::OffscreenShot(RendererConfig config) : config_(std::move(config)) {}
 
@@ -43,11 +109,13 @@ bool OffscreenShot::Render(const Scene& scene, int width, int height, std::strin
 
 bool OffscreenShot::SavePng(const Scene& scene, int width, int height, const std::string& path, std::string& error) {
   if (!Render(scene, width, height, error)) return false;
-  if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + SDL_GetError();
+  std::string png;
+  SDL_RWops* writer = MemoryWriter(png);
+  if (!writer || IMG_SavePNG_RW(surface_, writer, 1) != 0) {
+    error = std::string("cannot make the picture: ") + SDL_GetError();
     return false;
   }
-  return true;
+  return WriteFile(path, png, error);
 }
 
 }  // namespace zoki::sdl

@@ -50,7 +50,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const RendererConfig& confi
     : renderer_(renderer),
       tasks_(tasks),
       library_(std::make_shared<const SpriteLibrary>(config.assetDir)),
-      text_(renderer, config.fontFile, tasks) {}
+      text_(renderer, config.assetDir, config.fontFile, tasks) {}
 
 SceneRenderer::~SceneRenderer() { DestroyPictures(); }
 
@@ -98,11 +98,13 @@ SceneRenderer::Picture& SceneRenderer::Slot(std::string_view name) {
   return it->second;
 }
 
-SceneRenderer::Picture& SceneRenderer::PictureNamed(std::string_view name, int w, int h) {
+SceneRenderer::Picture& SceneRenderer::PictureNamed(std::string_view name, int w, int h, float cropW, float cropH) {
   Picture& pic = Slot(name);
   if (!pic.tried && !pic.pending) {
     std::string error;
-    SDL_Surface* s = library_->Load(name, w, h, error);
+    pic.cropW = cropW;
+    pic.cropH = cropH;
+    SDL_Surface* s = library_->Load(name, w, h, error, cropW, cropH);
     Adopt(pic, name, s, std::move(error));
   }
   return pic;
@@ -122,11 +124,14 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
     std::string name;
     Picture* pic;
     int w, h;
+    float cropW, cropH;
   };
   std::vector<Wanted> wanted;
-  auto want = [&](std::string_view name, const PixelRect& dst) {
+  auto want = [&](std::string_view name, const PixelRect& dst, float cropW = 1.0f, float cropH = 1.0f) {
     Picture& pic = Slot(name);
-    if ((pic.tried && !pic.stale) || pic.pending) return;
+    const bool recrop = pic.cropW != cropW || pic.cropH != cropH;
+    if ((pic.tried && !pic.stale && !recrop) || pic.pending) return;
+    if (recrop) pic.stale = pic.tried;
     const SDL_Rect r = Snap(dst);
     for (auto& w : wanted) {
       if (w.pic == &pic) {
@@ -135,7 +140,7 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
         return;
       }
     }
-    wanted.push_back({std::string(name), &pic, r.w, r.h});
+    wanted.push_back({std::string(name), &pic, r.w, r.h, cropW, cropH});
   };
   const Camera& cam = *scene.mainCamera;
   scene.ForEachInHierarchyOrder([&](GameObject& o) {
@@ -143,7 +148,7 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
     for (const auto& c : o.components()) {
       if (!c->enabled) continue;
       if (const auto* img = dynamic_cast<const Image*>(c.get()); img && img->sprite && ChannelByte(img->color.a) > 0) {
-        want(img->sprite->name, ToScreen(cam, img->WorldRect(), screenW_, screenH_));
+        want(img->sprite->name, ToScreen(cam, img->WorldRect(), screenW_, screenH_), img->cropWidth, img->cropHeight);
       } else if (const auto* slider = dynamic_cast<const Slider*>(c.get())) {
         for (const auto& [name, rect] : SliderParts(*slider, cam)) want(name, rect);
       }
@@ -160,9 +165,11 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
     pic.stale = false;
   }
   for (Wanted& w : wanted) {
+    w.pic->cropW = w.cropW;
+    w.pic->cropH = w.cropH;
     if (!tasks_) {
       std::string error;
-      SDL_Surface* surface = library_->Load(w.name, w.w, w.h, error);
+      SDL_Surface* surface = library_->Load(w.name, w.w, w.h, error, w.cropW, w.cropH);
       Adopt(*w.pic, w.name, surface, std::move(error));
       continue;
     }
@@ -173,8 +180,8 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
     auto decoded = std::make_shared<Decoded>();
     w.pic->pending = true;
     ++pendingPictures_;
-    tasks_->Post([library = library_, decoded, name = w.name, width = w.w, height = w.h] {
-                   decoded->surface = library->Load(name, width, height, decoded->error);
+    tasks_->Post([library = library_, decoded, name = w.name, width = w.w, height = w.h, cw = w.cropW, ch = w.cropH] {
+                   decoded->surface = library->Load(name, width, height, decoded->error, cw, ch);
                  },
                  [this, alive = std::weak_ptr<bool>(alive_), decoded, pic = w.pic, name = w.name] {
                    if (alive.expired()) {
@@ -188,13 +195,19 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
   }
 }
 
-SceneRenderer::Picture& SceneRenderer::PictureOf(const Sprite& sprite, int w, int h) {
+SceneRenderer::Picture& SceneRenderer::PictureOf(const Sprite& sprite, int w, int h, float cropW, float cropH) {
   auto it = bySprite_.find(&sprite);
   if (it != bySprite_.end()) {
     Picture& pic = *it->second;
-    return pic.tried ? pic : PictureNamed(sprite.name, w, h);
+    if (pic.tried && !pic.pending && (pic.cropW != cropW || pic.cropH != cropH)) {
+      // Another part of it is shown now (the screen changed shape): load that part.
+      if (pic.texture) SDL_DestroyTexture(pic.texture);
+      pic.texture = nullptr;
+      pic.tried = false;
+    }
+    return pic.tried ? pic : PictureNamed(sprite.name, w, h, cropW, cropH);
   }
-  Picture& pic = PictureNamed(sprite.name, w, h);
+  Picture& pic = PictureNamed(sprite.name, w, h, cropW, cropH);
   bySprite_.emplace(&sprite, &pic);
   return pic;
 }
@@ -224,23 +237,39 @@ void SceneRenderer::Draw(const Scene& scene, float screenW, float screenH) {
   SDL_RenderClear(renderer_);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
+  Traverse(scene, *cam);
+  text_.EndFrame();
+}
+
+void SceneRenderer::Traverse(const Scene& scene, const Camera& cam) {
+  drawn_.clear();
   scene.ForEachInHierarchyOrder([&](GameObject& o) {
     if (!o.activeInHierarchy()) return;
     for (const auto& c : o.components()) {
       if (!c->enabled) continue;
       Component* comp = c.get();
       if (const auto* img = dynamic_cast<const Image*>(comp)) {
-        DrawImage(*img, *cam);
+        DrawImage(*img, cam);
       } else if (const auto* txt = dynamic_cast<const Text*>(comp)) {
-        DrawText(*txt, *cam);
+        DrawText(*txt, cam);
       } else if (const auto* s = dynamic_cast<const Slider*>(comp)) {
-        DrawSlider(*s, *cam);
+        DrawSlider(*s, cam);
       } else if (const auto* f = dynamic_cast<const InputField*>(comp)) {
-        DrawField(*f, o, *cam);
+        DrawField(*f, o, cam);
       }
     }
   });
-  text_.EndFrame();
+}
+
+void SceneRenderer::Measure(const Scene& scene, float screenW, float screenH) {
+  drawn_.clear();
+  if (!scene.mainCamera) return;
+  screenW_ = screenW;
+  screenH_ = screenH;
+  ppu_ = scene.mainCamera->PixelsPerUnit(screenH);
+  measuring_ = true;
+  Traverse(scene, *scene.mainCamera);
+  measuring_ = false;
 }
 
 void SceneRenderer::DrawImage(const Image& img, const Camera& cam) {
@@ -249,6 +278,12 @@ void SceneRenderer::DrawImage(const Image& img, const Camera& cam) {
   const PixelRect dst = ToScreen(cam, img.WorldRect(), screenW_, screenH_);
   const Vec3 scale = o.lossyScale();
   const double angle = ScreenAngle(o.worldRotationZ());
+  {
+    const FillCrop shown = CropForFill(img.fillMethod, img.fillAmount, 1024, 1024, dst);
+    if (shown.empty) return;
+    drawn_.push_back({&o, Drawn::Kind::Picture, shown.dst});
+    if (measuring_) return;
+  }
   if (!img.sprite) {
     // A picture without a sprite is a plain rectangle of its colour.
     const FillCrop crop = CropForFill(img.fillMethod, img.fillAmount, 1, 1, dst);
@@ -260,7 +295,7 @@ void SceneRenderer::DrawImage(const Image& img, const Camera& cam) {
     return;
   }
   const SDL_Rect size = Snap(dst);
-  Blit(PictureOf(*img.sprite, size.w, size.h), img.sprite->name, dst, img.color, angle, img.fillMethod, img.fillAmount,
+  Blit(PictureOf(*img.sprite, size.w, size.h, img.cropWidth, img.cropHeight), img.sprite->name, dst, img.color, angle, img.fillMethod, img.fillAmount,
        scale.x < 0.0f, scale.y < 0.0f);
 }
 
@@ -304,17 +339,21 @@ void SceneRenderer::Placeholder(std::string_view name, const PixelRect& dst, std
   SDL_RenderDrawRect(renderer_, &r);
   const float line = std::min(dst.h * 0.3f, 0.25f * ppu_);
   if (line >= 6.0f) {
-    Label(name, dst, line, Text::Align::Center, Color{1.0f, 1.0f, 1.0f, static_cast<float>(alpha) / 255.0f}, 0.0);
+    measuring_ = true;  // the placeholder's caption is not part of the scene's geometry
+    Label(nullptr, Drawn::Kind::Label, name, dst, line, Text::Align::Center,
+          Color{1.0f, 1.0f, 1.0f, static_cast<float>(alpha) / 255.0f}, 0.0);
+    measuring_ = false;
   }
 }
 
-void SceneRenderer::Label(std::string_view text, const PixelRect& box, float linePixels, Text::Align align,
-                          Color color, double angle) {
+void SceneRenderer::Label(const GameObject* owner, Drawn::Kind kind, std::string_view text, const PixelRect& box,
+                          float linePixels, Text::Align align, Color color, double angle) {
   const std::uint8_t alpha = ChannelByte(color.a);
   if (alpha == 0 || text.empty()) return;
   const TextPainter::Rendered* rt = text_.Get(text, static_cast<int>(std::lround(linePixels)), align);
   if (!rt) {
-    if (!text_.hasFont()) {
+    if (owner) drawn_.push_back({owner, kind, box});
+    if (!text_.hasFont() && !measuring_) {
       // No font: at least show where the label is.
       SetDrawColor(renderer_, ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b), alpha);
       const SDL_Rect r = Snap(box);
@@ -326,9 +365,15 @@ void SceneRenderer::Label(std::string_view text, const PixelRect& box, float lin
   if (align == Text::Align::Left) x = box.x;
   if (align == Text::Align::Right) x = box.x + box.w - static_cast<float>(rt->w);
   const float y = box.cy() - static_cast<float>(rt->h) * 0.5f;
+  const SDL_Rect d{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), rt->w, rt->h};
+  if (owner) {
+    drawn_.push_back({owner, kind,
+                      PixelRect{static_cast<float>(d.x + rt->inkX), static_cast<float>(d.y + rt->inkY),
+                                static_cast<float>(rt->inkW), static_cast<float>(rt->inkH)}});
+  }
+  if (measuring_) return;
   SDL_SetTextureColorMod(rt->texture, ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b));
   SDL_SetTextureAlphaMod(rt->texture, alpha);
-  const SDL_Rect d{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), rt->w, rt->h};
   if (angle == 0.0) {
     SDL_RenderCopy(renderer_, rt->texture, nullptr, &d);
   } else {
@@ -343,7 +388,7 @@ void SceneRenderer::DrawText(const Text& txt, const Camera& cam) {
   const GameObject& o = txt.gameObject();
   const PixelRect box = ToScreen(cam, txt.WorldRect(), screenW_, screenH_);
   const float line = txt.fontSize * ppu_ * std::abs(o.lossyScale().y);
-  Label(txt.text, box, line, txt.align, txt.color, ScreenAngle(o.worldRotationZ()));
+  Label(&o, Drawn::Kind::Label, txt.text, box, line, txt.align, txt.color, ScreenAngle(o.worldRotationZ()));
 }
 
 std::array<std::pair<const char*, PixelRect>, 3> SceneRenderer::SliderParts(const Slider& s, const Camera& cam) const {
@@ -369,6 +414,8 @@ float SceneRenderer::SliderShare(const Slider& s) {
 void SceneRenderer::DrawSlider(const Slider& s, const Camera& cam) {
   const Color white{};
   for (const auto& [name, rect] : SliderParts(s, cam)) {
+    drawn_.push_back({&s.gameObject(), Drawn::Kind::Slider, rect});
+    if (measuring_) continue;
     const SDL_Rect size = Snap(rect);
     const bool fill = std::string_view(name) == "SliderFillSprite";
     Blit(PictureNamed(name, size.w, size.h), name, rect, white, 0.0, Image::FillMethod::Horizontal,
@@ -391,12 +438,12 @@ void SceneRenderer::DrawField(const InputField& f, const GameObject& o, const Ca
     const float pad = std::min(box.h * 0.25f, 0.15f * ppu_);
     box.x += pad;
     box.w -= 2.0f * pad;
-    Label(shown, box, box.h * 0.55f, Text::Align::Left, Color{0.12f, 0.12f, 0.14f, 1.0f}, 0.0);
+    Label(&o, Drawn::Kind::Field, shown, box, box.h * 0.55f, Text::Align::Left, Color{0.12f, 0.12f, 0.14f, 1.0f}, 0.0);
     return;
   }
   const Vec3 p = o.position();
   const PixelRect box = ToScreen(cam, Rect{p.x, p.y, 4.0f, 0.6f}, screenW_, screenH_);
-  Label(shown, box, 0.45f * ppu_, Text::Align::Left, Color{}, 0.0);
+  Label(&o, Drawn::Kind::Field, shown, box, 0.45f * ppu_, Text::Align::Left, Color{}, 0.0);
 }
 
 }  // namespace zoki::sdl

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/engine/scene.hpp"
 #include "platform/engine/ui.hpp"
@@ -56,6 +57,19 @@ class SceneRenderer {
   /// True while prepared pictures or the font have not come back from their tasks.
   bool Preparing() const { return pendingPictures_ > 0 || text_.preparing(); }
 
+  /// What a Draw or Measure placed, in drawing order: each picture, label, slider part and text
+  /// field with the screen rectangle it covers (for a label, the drawn letters' bounds).
+  struct Drawn {
+    enum class Kind { Picture, Label, Slider, Field };
+    const GameObject* object = nullptr;
+    Kind kind = Kind::Picture;
+    PixelRect rect;
+  };
+  const std::vector<Drawn>& drawn() const { return drawn_; }
+  /// Places everything as Draw would, and records it in drawn(), without drawing or loading
+  /// pictures (labels are still rendered, for their size).
+  void Measure(const Scene& scene, float screenW, float screenH);
+
   /// For tests and benchmarks: pictures loaded, labels rendered.
   std::size_t texturesLoaded() const { return loads_; }
   const TextPainter& text() const { return text_; }
@@ -69,13 +83,15 @@ class SceneRenderer {
     bool opaque = false;  // every pixel opaque: drawn at full alpha, it is a plain copy
     bool pending = false;  // being decoded as a task
     bool stale = false;    // loaded for another density: reloaded when next prepared
+    float cropW = 1.0f;    // the part of the file it holds (Image::cropWidth, cropHeight)
+    float cropH = 1.0f;
   };
   Picture& Slot(std::string_view name);
   /// The picture, loaded now for drawing w × h pixels if it has not been tried yet.
-  Picture& PictureNamed(std::string_view name, int w, int h);
+  Picture& PictureNamed(std::string_view name, int w, int h, float cropW = 1.0f, float cropH = 1.0f);
   /// Takes a decoded surface (or the failure) as the picture's texture.
   void Adopt(Picture& pic, std::string_view name, SDL_Surface* surface, std::string error);
-  Picture& PictureOf(const Sprite& sprite, int w, int h);
+  Picture& PictureOf(const Sprite& sprite, int w, int h, float cropW, float cropH);
   /// Marks every picture for reloading at the present density; the old texture shows meanwhile.
   void FlushPictures();
   void DestroyPictures();
@@ -91,8 +107,9 @@ class SceneRenderer {
   void Blit(Picture& pic, std::string_view name, const PixelRect& dst, Color color, double angle,
             Image::FillMethod method, float fill, bool flipX, bool flipY);
   void Placeholder(std::string_view name, const PixelRect& dst, std::uint8_t alpha);
-  void Label(std::string_view text, const PixelRect& box, float linePixels, Text::Align align, Color color,
-             double angle);
+  void Label(const GameObject* owner, Drawn::Kind kind, std::string_view text, const PixelRect& box, float linePixels,
+             Text::Align align, Color color, double angle);
+  void Traverse(const Scene& scene, const Camera& cam);
 
   SDL_Renderer* renderer_;
   TaskRunner* tasks_;
@@ -107,6 +124,8 @@ class SceneRenderer {
   float screenW_ = 0.0f;
   float screenH_ = 0.0f;
   std::size_t loads_ = 0;
+  std::vector<Drawn> drawn_;
+  bool measuring_ = false;
   std::size_t pendingPictures_ = 0;
   // Replies check it, so one that comes after the renderer has gone only frees its picture.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

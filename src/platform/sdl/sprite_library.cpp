@@ -75,7 +75,8 @@ const SpriteLibrary::Entry* SpriteLibrary::Find(std::string_view name) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 
-SDL_Surface* SpriteLibrary::Load(std::string_view name, int width, int height, std::string& error) const {
+SDL_Surface* SpriteLibrary::Load(std::string_view name, int width, int height, std::string& error, float cropW,
+                                 float cropH) const {
   const Entry* e = Find(name);
   if (!e) {
     error = "not in the sprite manifest";
@@ -97,11 +98,24 @@ SDL_Surface* SpriteLibrary::Load(std::string_view name, int width, int height, s
     }
     s = argb;
   }
-  // Shrunk once to the size it is drawn at: less memory, and drawing it becomes a plain copy
-  // instead of a scaled one.
-  if (width > 0 && height > 0 && width < s->w && height < s->h) {
+  // Only the centre part that is shown, when the picture is cropped.
+  SDL_Rect part{0, 0, s->w, s->h};
+  if (cropW < 1.0f || cropH < 1.0f) {
+    part.w = std::clamp(static_cast<int>(std::lround(static_cast<float>(s->w) * std::max(cropW, 0.0f))), 1, s->w);
+    part.h = std::clamp(static_cast<int>(std::lround(static_cast<float>(s->h) * std::max(cropH, 0.0f))), 1, s->h);
+    part.x = (s->w - part.w) / 2;
+    part.y = (s->h - part.h) / 2;
+  }
+  // Brought once to the size it is drawn at, so that drawing it is a plain copy instead of a
+  // scaled one: shrunk smoothly (less memory), or, for a picture kept at a lower density than it
+  // is drawn at (the backdrops), enlarged pixel for pixel.
+  const bool shrink = width < part.w && height < part.h;
+  const bool enlarge = width > part.w + 1 && height > part.h + 1;
+  const bool cropped = part.w != s->w || part.h != s->h;
+  if (width > 0 && height > 0 && (shrink || enlarge || cropped)) {
     if (SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)) {
-      if (SDL_SoftStretchLinear(s, nullptr, scaled, nullptr) == 0) {
+      const int done = shrink ? SDL_SoftStretchLinear(s, &part, scaled, nullptr) : SDL_SoftStretch(s, &part, scaled, nullptr);
+      if (done == 0) {
         SDL_FreeSurface(s);
         return scaled;
       }

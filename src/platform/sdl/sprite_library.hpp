@@ -26,10 +26,13 @@ class SpriteLibrary {
   std::size_t size() const { return entries_.size(); }
 
   /// Decodes the picture `name` for drawing `width` × `height` pixels large: 32-bit ARGB, scaled
-  /// down to that size when the file is larger (never up). Null, with `error` set, when the name
+  /// to that size: shrunk smoothly when the file is larger, enlarged pixel for pixel when it is
+  /// smaller (a picture kept at a lower density). Null, with `error` set, when the name
   /// is not in the manifest or the file cannot be read. The caller frees the surface. Safe to
   /// call from several threads at once.
-  SDL_Surface* Load(std::string_view name, int width, int height, std::string& error) const;
+  /// `cropW` × `cropH` (shares, 1 = all) of the picture's centre are what is scaled to that size.
+  SDL_Surface* Load(std::string_view name, int width, int height, std::string& error, float cropW = 1.0f,
+                    float cropH = 1.0f) const;
 
   /// True when every pixel of a 32-bit ARGB surface is fully opaque.
   static bool IsOpaque(const SDL_Surface* surface);

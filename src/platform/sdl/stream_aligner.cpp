@@ -26,6 +26,7 @@ std::int64_t StreamAligner::Update(double clockSeconds, double streamFrame) {
     return origin_;
   }
   filtered_ += (error - filtered_) * kSmoothing;
+  if (snapsOnly_) return origin_;
   const double size = std::abs(filtered_);
   if (size > kStartNudge * perMs) nudging_ = true;
   if (size < kStopNudge * perMs) nudging_ = false;

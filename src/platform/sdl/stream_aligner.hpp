@@ -11,6 +11,9 @@
 //   kStartNudge, by at most kMaxStep frames a game frame (about 0.1 ms: a cue moves by far less
 //   than anyone hears), until it is back under kStopNudge;
 // - a difference over kSnap (a stall, an underrun, a device restart) is corrected at once.
+//
+// A clock that is itself read from the stream (the browser's) needs no nudging: SnapsOnly()
+// leaves small differences alone, which there are only the reading's own noise.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,9 @@ namespace zoki::sdl {
 class StreamAligner {
  public:
   explicit StreamAligner(int rate);
+
+  /// Corrects only differences over kSnap from now on.
+  void SnapsOnly() { snapsOnly_ = true; }
 
   /// `clockSeconds` and `streamFrame` (the stream's position in frames, fractional) were read
   /// at the same moment. Returns the origin, in frames.
@@ -44,6 +50,7 @@ class StreamAligner {
   double filtered_ = 0.0;
   bool started_ = false;
   bool nudging_ = false;
+  bool snapsOnly_ = false;
   int snaps_ = 0;
 };
 

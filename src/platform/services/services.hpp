@@ -11,8 +11,11 @@
 //   http    HttpClient       CurlHttpClient | NullHttpClient | FakeHttpClient
 //   capture ScreenCapture    the window's read-back, the offscreen drawing (headless) | null
 //   jpeg    JpegEncoder      SDL2_image's | null
+//   backend backend::Backend on a transport: HTTP to a zoki-server | in-process (embedded) | none
+//   leaderboard  Leaderboard  on the backend, with the ranking screen | without a screen
+//   runs    RunObserver      the replay recorder, a playback | none (may be null)
 //
-// The backend SDK and the leaderboard join the record when they come. Every pointer is set:
+// Every pointer is set:
 // NullServices (null_services.hpp) gives a record of null implementations to start from.
 #pragma once
 
@@ -36,6 +39,13 @@ namespace picture {
 class ScreenCapture;
 class JpegEncoder;
 }  // namespace picture
+namespace backend {
+class Backend;
+}
+namespace leaderboard {
+class Leaderboard;
+}
+class RunObserver;
 
 struct Services {
   TaskRunner* tasks = nullptr;
@@ -50,8 +60,16 @@ struct Services {
   picture::ScreenCapture* capture = nullptr;
   picture::JpegEncoder* jpeg = nullptr;
 
+  /// Accounts and records (the mobile backend SDK).
+  backend::Backend* backend = nullptr;
+  leaderboard::Leaderboard* leaderboard = nullptr;
+  /// Told of the start and the result of every run; null when nobody listens.
+  RunObserver* runs = nullptr;
+
   /// True when every service is there.
-  bool Complete() const { return tasks && prefs && audio && ads && urls && http && capture && jpeg; }
+  bool Complete() const {
+    return tasks && prefs && audio && ads && urls && http && capture && jpeg && backend && leaderboard;
+  }
 };
 
 }  // namespace zoki

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/log.hpp"
+
 namespace zoki {
 namespace {
 
@@ -168,23 +170,6 @@ bool ParseEntryLine(std::string_view line, std::string& key, PrefEntry& entry, s
 }
 
 }  // namespace
-
-std::string QuoteForLog(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t n = 0; n < text.size() && n < 80; ++n) {
-    const auto c = static_cast<unsigned char>(text[n]);
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      std::array<char, 8> buf{};
-      std::snprintf(buf.data(), buf.size(), "\\x%02x", static_cast<unsigned>(c));
-      out += buf.data();
-    }
-  }
-  if (text.size() > 80) out += "...";
-  out += '"';
-  return out;
-}
 
 bool IsValidPrefKey(std::string_view key) {
   if (key.empty() || key.size() > kPrefKeyMaxLength) return false;

@@ -53,7 +53,4 @@ bool ParsePrefs(std::string_view text, PrefEntries& entries, std::string& error)
 /// CRC-32 as zlib computes it (reflected, polynomial 0xEDB88320), for the file's last line.
 std::uint32_t PrefsCrc32(std::string_view bytes);
 
-/// A key or other outside text as a log line may show it: printable ASCII only, cut short if long.
-std::string QuoteForLog(std::string_view text);
-
 }  // namespace zoki

@@ -37,7 +37,8 @@ class TextStorage {
   /// text is kept for the player; `keptAs` names it. False, with `failure`, when it cannot.
   virtual bool KeepAside(std::string& keptAs, std::string& failure) = 0;
 
-  /// Clears what an interrupted Replace left behind. Returns, for the log, what it removed or
+  /// Clears what an interrupted Replace left behind, never what a Replace still under way (in
+  /// another program on the same storage) is writing. Returns, for the log, what it removed or
   /// could not remove (empty: there was nothing); `failed` is set when a removal failed.
   virtual std::string RemoveLeftovers(bool& failed) = 0;
 };

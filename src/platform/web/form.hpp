@@ -23,6 +23,9 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 std::string FormEncode(const FormFields& fields);
 
 /// The bytes in Base64: the standard alphabet (A-Z a-z 0-9 + /), padded with '=', no line breaks.
+/// libsodium's encoder on the desktop; PlainBase64 in the page, which has no libsodium.
 std::string Base64(std::string_view bytes);
+/// The same encoding in plain C++: gives exactly what Base64 gives.
+std::string PlainBase64(std::string_view bytes);
 
 }  // namespace zoki::web

@@ -14,6 +14,7 @@ extern char** environ;
 namespace zoki::web {
 
 namespace {
+#ifndef __EMSCRIPTEN__
 // Openers started and not yet reaped. Only the frame thread opens addresses.
 std::vector<pid_t> pendingOpeners;
 
@@ -24,6 +25,7 @@ void ReapFinishedOpeners() {
     return r == pid || (r < 0 && errno != EINTR);  // done, or not ours to wait for any more
   });
 }
+#endif
 }  // namespace
 
 bool IsWebAddress(std::string_view url) {
@@ -48,9 +50,14 @@ bool IsWebAddress(std::string_view url) {
 
 bool OpenInBrowser(const std::string& url) {
   if (!IsWebAddress(url)) {
-    LogWarning("not opening \"" + url + "\": only http and https addresses are opened");
+    LogWarning("not opening " + QuoteForLog(url) + ": only http and https addresses are opened");
     return false;
   }
+#ifdef __EMSCRIPTEN__
+  // The page opens addresses itself (platform/browser); it has no programs to start.
+  LogWarning("not opening \"" + url + "\": this build has no system opener");
+  return false;
+#else
   ReapFinishedOpeners();
   std::vector<char*> argv{const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
   pid_t pid = 0;
@@ -64,6 +71,7 @@ bool OpenInBrowser(const std::string& url) {
   pendingOpeners.push_back(pid);
   ReapFinishedOpeners();
   return true;
+#endif
 }
 
 }  // namespace zoki::web

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <csignal>
@@ -12,17 +14,24 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/log.hpp"
+#include "platform/storage/durable_file.hpp"
 #include "platform/storage/memory_storage.hpp"
 
 namespace zoki {
@@ -51,6 +60,90 @@ constexpr std::string_view kGoldenFile =
     "int Lock_Hard -1\n"
     "float SavedVolume 0.3\n"
     "end 3 cebb2bb8\n";
+
+// A save whose entries belong together, to tell a whole file from a mix of two: "Writer",
+// "Generation" and kFill entries that all hold writer * 1,000,000 + generation.
+constexpr int kFill = 40;
+
+void SetWholeSave(PrefStore& store, std::int32_t writer, std::int32_t generation) {
+  store.SetInt("Writer", writer);
+  store.SetInt("Generation", generation);
+  for (int n = 0; n < kFill; ++n) store.SetInt("Fill" + std::to_string(n), writer * 1000000 + generation);
+}
+
+// Empty when the entries are one whole save; otherwise what is wrong with them.
+std::string WholeSaveProblem(const PrefEntries& entries) {
+  const auto writer = entries.find("Writer");
+  const auto generation = entries.find("Generation");
+  if (writer == entries.end() || generation == entries.end()) return "no Writer or Generation";
+  if (entries.size() != static_cast<std::size_t>(kFill) + 2) return std::to_string(entries.size()) + " entries";
+  const std::int32_t want = writer->second.i * 1000000 + generation->second.i;
+  for (int n = 0; n < kFill; ++n) {
+    const auto fill = entries.find("Fill" + std::to_string(n));
+    if (fill == entries.end() || fill->second.i != want) return "Fill" + std::to_string(n) + " is from another save";
+  }
+  return {};
+}
+
+// Reads a file whole; false when it is not there.
+bool ReadIfThere(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream out;
+  out << in.rdbuf();
+  bytes = out.str();
+  return true;
+}
+
+// Runs check in a child process that sees `folder` mounted read-only (its own mount namespace,
+// in a user namespace of its own when not root). Returns what check returns (empty: all is
+// well), or kNoReadOnlyMount when this system lets no process make such a mount.
+constexpr std::string_view kNoReadOnlyMount = "no read-only mount here";
+
+bool WriteText(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+bool MountReadOnly(const std::string& folder) {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (::unshare(CLONE_NEWNS) != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    if (!WriteText("/proc/self/setgroups", "deny") ||
+        !WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+      return false;
+    }
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+std::string OnAReadOnlyMount(const std::string& folder, const std::function<std::string()>& check) {
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    const std::string result = MountReadOnly(folder) ? check() : std::string(kNoReadOnlyMount);
+    const ssize_t written = ::write(report[1], result.data(), result.size());
+    ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string result;
+  char buf[512];
+  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the check did not end cleanly)";
+  return result;
+}
 
 // A fresh folder per test, and every log line the test produces.
 class PrefStoreTest : public ::testing::Test {
@@ -414,13 +507,68 @@ TEST_F(PrefStoreTest, SaveCreatesFoldersAndLeavesNoTemporary) {
   EXPECT_EQ(loaded.GetInt("HighScore_Easy", 0), 201);
 }
 
-TEST_F(PrefStoreTest, LoadRemovesATemporaryLeftBySaveThatDidNotFinish) {
+TEST_F(PrefStoreTest, LoadRemovesTheTemporaryFilesLeftBySavesThatDidNotFinish) {
   WriteFile(Path(), kGoldenFile);
+  // Of a save of this version, of an earlier one (a single name), and names that are not ours.
+  WriteFile(Path("prefs.txt.tmp-4242-0"), "zoki-prefs 1\nint HighSc");
+  WriteFile(Path("prefs.txt.tmp-17-3"), "");
   WriteFile(Path("prefs.txt.tmp"), "zoki-prefs 1\nint HighSc");
+  WriteFile(Path("prefs.txt.tmpfile"), "someone else's");
+  WriteFile(Path("prefs.txt.damaged-1"), "kept");
   PrefStore store(Path());
   EXPECT_EQ(store.Load(), LoadResult::Loaded) << AllLogs();
   EXPECT_EQ(store.GetInt("HighScore_Easy", 0), 200);
-  EXPECT_EQ(Listing(), std::vector<std::string>{"prefs.txt"});
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"prefs.txt", "prefs.txt.damaged-1", "prefs.txt.tmpfile"}));
+  EXPECT_EQ(CountLogs(LogLevel::Warning) + CountLogs(LogLevel::Error), 0u) << AllLogs();
+  EXPECT_NE(AllLogs().find("removed " + Path("prefs.txt.tmp") + ", " + Path("prefs.txt.tmp-17-3") + ", " +
+                           Path("prefs.txt.tmp-4242-0") + ", left by a save that did not finish"),
+            std::string::npos)
+      << AllLogs();
+}
+
+TEST_F(PrefStoreTest, AReadOnlyFolderLoadsWithoutAWordAboutLeftovers) {
+  WriteFile(Path(), kGoldenFile);
+  const std::string problem = OnAReadOnlyMount(dir_.string(), [&] {
+    logs_.clear();
+    PrefStore store(Path());
+    if (store.Load() != LoadResult::Loaded) return "not loaded: " + AllLogs();
+    if (CountLogs(LogLevel::Warning) + CountLogs(LogLevel::Error) != 0) return AllLogs();
+    store.SetInt("Control", 1);
+    if (store.Save()) return std::string("saved on a read-only mount");
+    return std::string();
+  });
+  if (problem == kNoReadOnlyMount) GTEST_SKIP() << problem;
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(ReadFile(Path()), kGoldenFile);
+}
+
+TEST_F(PrefStoreTest, AFifoInPlaceOfTheFileIsRefusedWithoutWaitingForAWriter) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    fs::file_type stays;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, fs::file_type::fifo},
+      {"a link to a FIFO",
+       [this](const std::string& p) {
+         ASSERT_EQ(::mkfifo(Path("elsewhere").c_str(), 0644), 0);
+         fs::create_symlink(Path("elsewhere"), p);
+       },
+       fs::file_type::symlink},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Path());
+    fs::remove(Path("elsewhere"));
+    c.make(Path());
+    logs_.clear();
+    PrefStore store(Path());
+    EXPECT_EQ(store.Load(), LoadResult::Unreadable);  // before the change: blocked here for ever
+    EXPECT_NE(AllLogs().find("it is not a regular file"), std::string::npos) << AllLogs();
+    store.SetInt("Control", 1);
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(fs::symlink_status(Path()).type(), c.stays);
+  }
 }
 
 TEST_F(PrefStoreTest, FailedSaveKeepsTheOldFile) {
@@ -431,13 +579,17 @@ TEST_F(PrefStoreTest, FailedSaveKeepsTheOldFile) {
   for (int n = 0; n < 50; ++n) store.SetInt("Filler" + std::to_string(n), n);
 
   {
-    SCOPED_TRACE("the temporary file cannot be created");
-    fs::create_directory(Path("prefs.txt.tmp"));
+    SCOPED_TRACE("the temporary file cannot be created (its name is one too long for the folder)");
+    const std::string longName = std::string(250, 'p');
+    WriteFile(Path(longName), kGoldenFile);
+    PrefStore beside(Path(longName));
+    ASSERT_EQ(beside.Load(), LoadResult::Loaded) << AllLogs();
+    beside.SetInt("HighScore_Easy", 999);
     logs_.clear();
-    EXPECT_FALSE(store.Save());
-    EXPECT_EQ(ReadFile(Path()), kGoldenFile);
-    EXPECT_NE(AllLogs().find(Path("prefs.txt.tmp")), std::string::npos) << AllLogs();
-    fs::remove(Path("prefs.txt.tmp"));
+    EXPECT_FALSE(beside.Save());
+    EXPECT_EQ(ReadFile(Path(longName)), kGoldenFile);
+    EXPECT_NE(AllLogs().find("cannot create " + Path(longName) + ".tmp-"), std::string::npos) << AllLogs();
+    fs::remove(Path(longName));
   }
   {
     SCOPED_TRACE("writing stops part way (the file-size limit stands in for a full disk)");
@@ -488,6 +640,151 @@ TEST_F(PrefStoreTest, DamagedFileThatCannotBeMovedIsKeptAsideBeforeTheNextSave) 
   EXPECT_EQ(loaded.GetInt("Control", 0), 1);
 }
 
+// ---- two programs on one folder, and kills -----------------------------------------------
+
+TEST_F(PrefStoreTest, TwoProgramsSavingInOneFolderSaveWholeFilesOneAfterTheOther) {
+  // Two savers start as the game does (a load, which clears leftovers) and save in a loop, while
+  // this process reads the file over and over: every read must be one whole save.
+  constexpr int kSaves = 150;
+  pid_t savers[2];
+  for (std::int32_t writer = 1; writer <= 2; ++writer) {
+    savers[writer - 1] = ::fork();
+    ASSERT_GE(savers[writer - 1], 0);
+    if (savers[writer - 1] == 0) {
+      PrefStore store(Path());
+      store.Load();
+      bool ok = true;
+      for (std::int32_t generation = 1; generation <= kSaves; ++generation) {
+        SetWholeSave(store, writer, generation);
+        ok = store.Save() && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+  }
+  std::int32_t last[3] = {0, 0, 0};
+  int reads = 0;
+  int running = 2;
+  std::string problem;
+  while (running > 0 && problem.empty()) {
+    std::string bytes;
+    if (ReadIfThere(Path(), bytes)) {
+      ++reads;
+      PrefEntries entries;
+      std::string error;
+      if (!ParsePrefs(bytes, entries, error)) {
+        problem = "read " + std::to_string(reads) + ": " + error;
+      } else if (const std::string whole = WholeSaveProblem(entries); !whole.empty()) {
+        problem = "read " + std::to_string(reads) + ": " + whole;
+      } else {
+        const std::int32_t writer = entries.at("Writer").i;
+        const std::int32_t generation = entries.at("Generation").i;
+        if (writer < 1 || writer > 2 || generation < last[writer]) problem = "an older save came back";
+        last[writer] = std::max(last[writer], generation);
+      }
+    }
+    running = 0;
+    for (pid_t& saver : savers) {
+      if (saver <= 0) continue;
+      int status = 0;
+      const pid_t done = ::waitpid(saver, &status, WNOHANG);
+      if (done == 0) {
+        ++running;
+      } else {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) problem = "a saver's save failed:\n" + AllLogs();
+        saver = 0;
+      }
+    }
+  }
+  for (const pid_t saver : savers) {
+    if (saver > 0) {
+      ::kill(saver, SIGKILL);
+      ::waitpid(saver, nullptr, 0);
+    }
+  }
+  EXPECT_EQ(problem, "");
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"prefs.txt"});
+  PrefStore after(Path());
+  ASSERT_EQ(after.Load(), LoadResult::Loaded) << AllLogs();
+  EXPECT_EQ(WholeSaveProblem(after.Entries()), "");
+  EXPECT_EQ(after.GetInt("Generation", 0), kSaves);
+}
+
+TEST_F(PrefStoreTest, KilledAtAnyMomentOfSavingTheNextStartFindsTheLastSaveOrTheOneAfterWhole) {
+  // A saver is killed at a random moment of its loop of saves, again and again; each start
+  // after a kill must load a whole file holding at least every save the saver had finished.
+  constexpr int kKills = 30;
+  std::mt19937 random(16);
+  std::int32_t finished = 0;  // the generation the file held at the last start
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    int acks[2];
+    ASSERT_EQ(::pipe(acks), 0);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      ::close(acks[0]);
+      PrefStore store(Path());
+      store.Load();
+      for (std::int32_t generation = store.GetInt("Generation", 0) + 1;; ++generation) {
+        SetWholeSave(store, 1, generation);
+        const char saved = 1;
+        if (!store.Save() || ::write(acks[1], &saved, 1) != 1) ::_exit(1);
+      }
+    }
+    ::close(acks[1]);
+    // Let it finish one to three saves, then kill it somewhere in the next few milliseconds.
+    const int wanted = 1 + static_cast<int>(random() % 3);
+    int acknowledged = 0;
+    for (char byte = 0; acknowledged < wanted && ::read(acks[0], &byte, 1) == 1;) ++acknowledged;
+    const timespec pause{0, static_cast<long>(random() % 3000000)};
+    ::nanosleep(&pause, nullptr);
+    ::kill(saver, SIGKILL);
+    int status = 0;
+    ::waitpid(saver, &status, 0);
+    ::close(acks[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver stopped by itself: a save failed\n" << AllLogs();
+    ASSERT_EQ(acknowledged, wanted);
+
+    logs_.clear();
+    PrefStore restart(Path());
+    ASSERT_EQ(restart.Load(), LoadResult::Loaded) << AllLogs();
+    EXPECT_EQ(WholeSaveProblem(restart.Entries()), "");
+    const std::int32_t generation = restart.GetInt("Generation", 0);
+    EXPECT_GE(generation, finished + wanted);
+    finished = generation;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"prefs.txt"}) << "leftovers are cleared at the start";
+    EXPECT_EQ(CountLogs(LogLevel::Warning) + CountLogs(LogLevel::Error), 0u) << AllLogs();
+  }
+}
+
+TEST_F(PrefStoreTest, WhileAnotherProgramHoldsTheFolderItsTemporaryStaysAndASaveGivesUpInOneLine) {
+  WriteFile(Path(), kGoldenFile);
+  WriteFile(Path("prefs.txt.tmp-1-0"), "zoki-prefs 1\nint Hi");  // that program's save under way
+  const int other = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+  PrefStore store(std::make_unique<DurableFile>(Path(), 0644, std::chrono::milliseconds(50)));
+  EXPECT_EQ(store.Load(), LoadResult::Loaded) << AllLogs();
+  EXPECT_TRUE(fs::exists(Path("prefs.txt.tmp-1-0")));
+  EXPECT_NE(AllLogs().find("left the temporary files beside " + Path() + " alone"), std::string::npos) << AllLogs();
+  store.SetInt("HighScore_Easy", 201);
+  logs_.clear();
+  EXPECT_FALSE(store.Save());
+  EXPECT_EQ(ReadFile(Path()), kGoldenFile);
+  ASSERT_EQ(logs_.size(), 1u) << AllLogs();
+  EXPECT_NE(logs_[0].second.find("cannot save to " + Path() + ": the folder " + dir_.string() +
+                                 " is in use by another program"),
+            std::string::npos)
+      << logs_[0].second;
+
+  ::close(other);  // that program's save is over (or it died)
+  EXPECT_TRUE(store.Save()) << AllLogs();
+  EXPECT_EQ(PrefStore(Path()).Load(), LoadResult::Loaded);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"prefs.txt"});
+}
+
 // The store's rules over a storage that fails on order, so they hold whatever the storage is (and
 // are checked also where the file system cannot be made to fail, as under root).
 TEST_F(PrefStoreTest, SavingNeverReplacesProgressItCouldNotReadOrKeepAside) {
@@ -527,7 +824,9 @@ TEST_F(PrefStoreTest, SavingNeverReplacesProgressItCouldNotReadOrKeepAside) {
       EXPECT_EQ(storage.writes, 1);
       EXPECT_NE(storage.text.find("int Control 2\n"), std::string::npos) << storage.text;
     }
-    if (c.failKeepAside) EXPECT_EQ(storage.keptAside, std::vector<std::string>{"damaged"});
+    if (c.failKeepAside) {
+      EXPECT_EQ(storage.keptAside, std::vector<std::string>{"damaged"});
+    }
   }
 }
 
