@@ -77,14 +77,20 @@ request = function()
 end
 LUA
 
-# wrk's figures: requests a second, then p50 and p99 in milliseconds.
+# wrk's figures: requests a second, then p50 and p99 in milliseconds, then the server's CPU time
+# a request (its user and system time over the run, given in clock ticks as $1, over the
+# requests wrk counted): the cost of a request whatever else shares the cores.
 figures() {
-  awk '
+  awk -v ticks="$1" -v hz="$(getconf CLK_TCK)" '
     function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
     / 50%/ { p50 = ms($2) } / 99%/ { p99 = ms($2) } /Requests\/sec/ { rps = $2 }
+    / requests in / { n = $1 }
     /Non-2xx/ { bad = $NF }
-    END { printf "%8.0f/s  p50 %7.2f ms  p99 %7.2f ms%s\n", rps, p50, p99, bad ? "  (" bad " not 2xx)" : "" }'
+    END { printf "%8.0f/s  p50 %7.2f ms  p99 %7.2f ms  cpu %5.0f us%s\n", rps, p50, p99, n ? ticks * 1e6 / hz / n : 0,
+          bad ? "  (" bad " not 2xx)" : "" }'
 }
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$server_pid/stat"; }
 
 # Waits until the server has finished what the last run left queued (log-ins still hashing when
 # wrk stops), so that a run measures only its own requests: until its CPU time stops growing for
@@ -92,17 +98,20 @@ figures() {
 settle() {
   local before after
   for _ in $(seq 1 50); do
-    before="$(awk '{ print $14 + $15 }' "/proc/$server_pid/stat")"
+    before="$(cpu_ticks)"
     sleep 0.2
-    after="$(awk '{ print $14 + $15 }' "/proc/$server_pid/stat")"
+    after="$(cpu_ticks)"
     [ "$before" = "$after" ] && return 0
   done
 }
 
 load() {  # connections script
+  local before out
   settle
-  ZOKI_TOKENS="$work/tokens" ZOKI_PLAYERS="$players" taskset -c "$load_cpus" \
-    wrk -t2 -c"$1" -d"${seconds}s" --latency -s "$work/$2" "http://127.0.0.1:$port" | figures
+  before="$(cpu_ticks)"
+  out="$(ZOKI_TOKENS="$work/tokens" ZOKI_PLAYERS="$players" taskset -c "$load_cpus" \
+    wrk -t2 -c"$1" -d"${seconds}s" --latency -s "$work/$2" "http://127.0.0.1:$port")"
+  figures "$(($(cpu_ticks) - before))" <<<"$out"
 }
 
 seed() {  # kind url

@@ -9,6 +9,7 @@
 #include <map>
 #include <initializer_list>
 #include <charconv>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <libpq-fe.h>
@@ -343,13 +344,46 @@ void PostgresDatabase::InsertSession(const std::string& tokenHash, std::int64_t 
 }
 
 std::optional<SessionRow> PostgresDatabase::Session(const std::string& tokenHash) {
+  // Each lookup goes into a query that begins after it was asked for, so it sees every log-out
+  // committed before, on any server.
+  SessionRead read{&tokenHash, std::nullopt};
+  sessionReads_.Run(read, [this](const std::vector<SessionRead*>& batch) { ReadSessions(batch); });
+  return std::move(read.row);
+}
+
+void PostgresDatabase::ReadSessions(const std::vector<SessionRead*>& batch) {
   Lease c(*this);
+  if (batch.size() == 1) {
+    const Rows r = c->Run(
+        "SELECT s.user_id, s.last_used_at, u.username FROM sessions s JOIN users u ON u.id = s.user_id "
+        "WHERE s.token_hash = $1",
+        {P(*batch.front()->tokenHash)});
+    if (r.Count() != 0) batch.front()->row = SessionRow{r.Int(0, 0), r.Int(0, 1), r.Text(0, 2)};
+    return;
+  }
+  // An array of the hashes, each quoted (they are our own hex, but a quote or backslash in one
+  // would be escaped all the same).
+  std::string list = "{";
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (i) list += ',';
+    list += '"';
+    for (const char ch : *batch[i]->tokenHash) {
+      if (ch == '"' || ch == '\\') list += '\\';
+      list += ch;
+    }
+    list += '"';
+  }
+  list += '}';
   const Rows r = c->Run(
-      "SELECT s.user_id, s.last_used_at, u.username FROM sessions s JOIN users u ON u.id = s.user_id "
-      "WHERE s.token_hash = $1",
-      {P(tokenHash)});
-  if (r.Count() == 0) return std::nullopt;
-  return SessionRow{r.Int(0, 0), r.Int(0, 1), r.Text(0, 2)};
+      "SELECT s.token_hash, s.user_id, s.last_used_at, u.username FROM sessions s JOIN users u ON u.id = s.user_id "
+      "WHERE s.token_hash = ANY($1::text[])",
+      {P(list)});
+  std::unordered_map<std::string_view, SessionRow> found;
+  for (int i = 0; i < r.Count(); ++i) found.emplace(r.View(i, 0), SessionRow{r.Int(i, 1), r.Int(i, 2), r.Text(i, 3)});
+  for (SessionRead* read : batch) {
+    // The same token may be asked for twice at once.
+    if (const auto it = found.find(*read->tokenHash); it != found.end()) read->row = it->second;
+  }
 }
 
 void PostgresDatabase::TouchSession(const std::string& tokenHash, std::int64_t now) {

@@ -69,6 +69,11 @@ class PostgresDatabase final : public Database {
   void Follow();
   void CommitScores(const std::vector<ScoreWrite*>& batch);
   void CommitScoresTogether(const std::vector<ScoreWrite*>& batch);
+  struct SessionRead {
+    const std::string* tokenHash;
+    std::optional<SessionRow> row;
+  };
+  void ReadSessions(const std::vector<SessionRead*>& batch);
 
   std::string url_;
   std::function<void(std::string_view)> log_;
@@ -77,6 +82,9 @@ class PostgresDatabase final : public Database {
   std::mutex poolMutex_;
   std::condition_variable poolFree_;
   GroupCommit<ScoreWrite> scoreWrites_{512};
+  // Sessions looked up while one query runs share the next one: under load a request's token
+  // costs a fraction of a round trip and of a pooled connection.
+  GroupCommit<SessionRead> sessionReads_{256};
 
   std::unique_ptr<Connection> listener_;
   ScoreHeard onScore_;

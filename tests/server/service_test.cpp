@@ -323,6 +323,33 @@ TEST_P(ServiceTest, ScoresSentAtOnceKeepEachPlayersBest) {
   }
 }
 
+// Tokens checked at once (on PostgreSQL they share a query): each answers with its own player,
+// and one logged out just before answers invalid_token, also while others are being read.
+TEST_P(ServiceTest, TokensCheckedAtOnceEachFindTheirOwnPlayer) {
+  constexpr int kPlayers = 12;
+  constexpr int kThreads = 8;
+  std::vector<Session> players;
+  for (int p = 0; p < kPlayers; ++p) {
+    players.push_back(service_->LogInDevice(std::string(40, static_cast<char>('a' + p)), client_).value());
+  }
+  ASSERT_TRUE(service_->LogOut(players[0].token));
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 60; ++i) {
+        const Session& p = players[static_cast<std::size_t>((t * 7 + i) % kPlayers)];
+        const Result<User> me = service_->Me(p.token);
+        const bool right = &p == &players[0] ? !me && me.error().code == ErrorCode::InvalidToken
+                                             : me && me->id == p.user.id && me->username == p.user.username;
+        if (!right) ++wrong;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_P(ServiceTest, ScoreErrors) {
   const Session s = SignUp("Zoki");
   EXPECT_EQ(service_->PostScore(s.token, 3, 10).error().code, ErrorCode::NoSuchBoard);
