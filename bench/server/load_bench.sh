@@ -39,6 +39,30 @@ request = function()
                     '{"score":' .. math.random(0, 100000) .. '}')
 end
 LUA
+# Every post a new best, on a board of its own (Hard): each wrk thread takes its own half of the
+# players and goes round them, one point higher each round, so that no post can arrive after a
+# higher one of the same player (fewer posts are under way at once than a thread has players).
+cat >"$work/improving.lua" <<'LUA'
+local threads = 0
+function setup(thread)
+  thread:set("id", threads)
+  threads = threads + 1
+end
+local mine, k = {}, 0
+function init()
+  local all = {}
+  for line in io.lines(os.getenv("ZOKI_TOKENS")) do all[#all + 1] = line end
+  for i = 1 + id, #all, 2 do mine[#mine + 1] = all[i] end
+end
+request = function()
+  local token = mine[k % #mine + 1]
+  local score = math.floor(k / #mine) + 1
+  k = k + 1
+  return wrk.format("POST", "/v1/boards/2/scores",
+                    {["Authorization"] = "Bearer " .. token, ["Content-Type"] = "application/json"},
+                    '{"score":' .. score .. '}')
+end
+LUA
 cat >"$work/reads.lua" <<'LUA'
 local players = tonumber(os.getenv("ZOKI_PLAYERS"))
 request = function()
@@ -53,18 +77,41 @@ request = function()
 end
 LUA
 
-# wrk's figures: requests a second, then p50 and p99 in milliseconds.
+# wrk's figures: requests a second, then p50 and p99 in milliseconds, then the server's CPU time
+# a request (its user and system time over the run, given in clock ticks as $1, over the
+# requests wrk counted): the cost of a request whatever else shares the cores.
 figures() {
-  awk '
+  awk -v ticks="$1" -v hz="$(getconf CLK_TCK)" '
     function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
     / 50%/ { p50 = ms($2) } / 99%/ { p99 = ms($2) } /Requests\/sec/ { rps = $2 }
+    / requests in / { n = $1 }
     /Non-2xx/ { bad = $NF }
-    END { printf "%8.0f/s  p50 %7.2f ms  p99 %7.2f ms%s\n", rps, p50, p99, bad ? "  (" bad " not 2xx)" : "" }'
+    END { printf "%8.0f/s  p50 %7.2f ms  p99 %7.2f ms  cpu %5.0f us%s\n", rps, p50, p99, n ? ticks * 1e6 / hz / n : 0,
+          bad ? "  (" bad " not 2xx)" : "" }'
+}
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$server_pid/stat"; }
+
+# Waits until the server has finished what the last run left queued (log-ins still hashing when
+# wrk stops), so that a run measures only its own requests: until its CPU time stops growing for
+# a fifth of a second, for at most 10 s.
+settle() {
+  local before after
+  for _ in $(seq 1 50); do
+    before="$(cpu_ticks)"
+    sleep 0.2
+    after="$(cpu_ticks)"
+    [ "$before" = "$after" ] && return 0
+  done
 }
 
 load() {  # connections script
-  ZOKI_TOKENS="$work/tokens" ZOKI_PLAYERS="$players" taskset -c "$load_cpus" \
-    wrk -t2 -c"$1" -d"${seconds}s" --latency -s "$work/$2" "http://127.0.0.1:$port" | figures
+  local before out
+  settle
+  before="$(cpu_ticks)"
+  out="$(ZOKI_TOKENS="$work/tokens" ZOKI_PLAYERS="$players" taskset -c "$load_cpus" \
+    wrk -t2 -c"$1" -d"${seconds}s" --latency -s "$work/$2" "http://127.0.0.1:$port")"
+  figures "$(($(cpu_ticks) - before))" <<<"$out"
 }
 
 seed() {  # kind url
@@ -87,6 +134,9 @@ run() {  # kind url
   seed "$kind" "$url"
   cat >"$work/server.conf" <<CONF
 hash.threads = 2
+# The posts carry no replay: this measures the HTTP path, the session and the board, not the
+# playing of runs (BM_VerifyTenMinuteRun in bench/replay_bench.cpp measures that).
+replay.required = false
 limit.auth_per_address = 1000000
 limit.records_per_address = 1000000
 CONF
@@ -110,6 +160,7 @@ CONF
   echo "$kind, $players players on the board, server on cpu $server_cpus, wrk on cpu $load_cpus, ${seconds} s a run:"
   echo "  log-ins (8 connections)         $(load 8 login.lua)"
   echo "  score submissions (64)          $(load 64 scores.lua)"
+  echo "  score submissions, new bests (64) $(load 64 improving.lua)"
   echo "  board reads, random page (64)   $(load 64 reads.lua)"
   echo "  around me, ±5 (64)              $(load 64 around.lua)"
   # Anonymous memory is the server's own (the rank index among it); file pages are the SQLite

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,11 +133,14 @@ struct ServiceBoard {
     ServiceOptions o;
     o.settings.hashOpsLimit = 1;
     o.settings.hashMemLimit = 8192;
+    // Scores without replays: this measures the board, not the playing of runs.
+    o.settings.replays.required = false;
     const auto start = Clock::now();
     service = std::make_unique<Service>(std::make_unique<SqliteDatabase>(path, 4), o);
     loadSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     token = service->LogInDevice(std::string(40, 'b'), Client{"bench"})->token;
-    service->PostScore(token, 1, 50000);
+    // The measured player must be on the board, or around-me measures an empty answer.
+    if (!service->PostScore(token, 1, 50000)) throw std::runtime_error("the benchmark's player has no score");
   }
   ~ServiceBoard() {
     service.reset();

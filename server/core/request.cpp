@@ -1,5 +1,6 @@
 #include "core/request.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -33,20 +34,23 @@ const std::string* StringField(const nlohmann::json& object, const char* name) {
 std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
-      const int hi = HexValue(text[i + 1]);
-      const int lo = HexValue(text[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      out += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else if (c == '+' && plusIsSpace) {
+  // Runs without '%' (or '+') are copied whole.
+  const char* specials = plusIsSpace ? "%+" : "%";
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t next = std::min(text.find_first_of(specials, i), text.size());
+    out.append(text.data() + i, next - i);
+    if (next == text.size()) break;
+    if (text[next] == '+') {
       out += ' ';
-    } else {
-      out += c;
+      i = next + 1;
+      continue;
     }
+    if (next + 2 >= text.size()) return std::nullopt;
+    const int hi = HexValue(text[next + 1]);
+    const int lo = HexValue(text[next + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i = next + 3;
   }
   return out;
 }
@@ -59,6 +63,7 @@ std::optional<Target> ParseTarget(std::string_view target) {
   const std::string_view query = q == std::string_view::npos ? std::string_view{} : target.substr(q + 1);
   if (path.find('#') != std::string_view::npos) return std::nullopt;
   path.remove_prefix(1);
+  out.segments.reserve(6);
   while (true) {
     const std::size_t slash = path.find('/');
     out.segments.push_back(PercentDecode(path.substr(0, slash), false));
@@ -74,6 +79,7 @@ std::optional<Target> ParseTarget(std::string_view target) {
 
 std::vector<DecodedPair> DecodePairs(std::string_view text) {
   std::vector<DecodedPair> pairs;
+  if (!text.empty()) pairs.reserve(4);
   while (!text.empty()) {
     const std::size_t amp = text.find('&');
     const std::string_view pair = text.substr(0, amp);

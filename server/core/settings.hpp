@@ -63,7 +63,7 @@ struct ServiceSettings {
 struct HttpSettings {
   std::string listen = "127.0.0.1:8787";
   bool trustProxy = false;
-  int threads = 0;  // network threads; 0: two per core, at most 8
+  int threads = 0;  // network threads; 0: one per core, at most 8
   std::size_t maxBody = 16 * 1024;
   std::size_t maxRecordBody = 4 * 1024;
   std::size_t maxHeader = 8 * 1024;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/form.hpp"
+#include "core/json_text.hpp"
 #include "core/time_text.hpp"
 #include "core/validate.hpp"
 
@@ -19,10 +20,25 @@ HttpResponse Json(int status, const json& body) {
   return r;
 }
 
-json UserJson(const User& u) { return json{{"id", std::to_string(u.id)}, {"username", u.username}}; }
+HttpResponse Json(int status, JsonText& text) {
+  HttpResponse r;
+  r.status = status;
+  r.body = text.Take();
+  return r;
+}
 
-json EntryJson(const BoardEntry& e) {
-  return json{{"rank", e.rank}, {"username", e.username}, {"score", e.score}, {"at", Rfc3339(e.at)}};
+// The answers below are written as text, keys in sorted order, as the JSON documents would be.
+void UserJson(JsonText& out, const User& u) {
+  out.Open('{').Key("id").String(std::to_string(u.id)).Key("username").String(u.username).Close('}');
+}
+
+void EntriesJson(JsonText& out, const std::vector<BoardEntry>& entries) {
+  out.Open('[');
+  for (const BoardEntry& e : entries) {
+    out.Open('{').Key("at").Time(e.at).Key("rank").Int(e.rank).Key("score").Int(e.score);
+    out.Key("username").String(e.username).Close('}');
+  }
+  out.Close(']');
 }
 
 template <class T>
@@ -32,7 +48,59 @@ HttpResponse Fail(const Result<T>& r) {
 
 HttpResponse SessionAnswer(int status, const Result<Session>& s) {
   if (!s) return Fail(s);
-  return Json(status, json{{"user", UserJson(s->user)}, {"token", s->token}});
+  JsonText out;
+  out.Open('{').Key("token").String(s->token).Key("user");
+  UserJson(out, s->user);
+  out.Close('}');
+  return Json(status, out);
+}
+
+HttpResponse MeAnswer(const Result<User>& u) {
+  if (!u) return Fail(u);
+  JsonText out;
+  out.Open('{').Key("user");
+  UserJson(out, u.value());
+  out.Close('}');
+  return Json(200, out);
+}
+
+HttpResponse ScoreAnswer(const Result<ScorePosted>& s) {
+  if (!s) return Fail(s);
+  JsonText out;
+  out.Open('{').Key("best").Int(s->best).Key("improved").Bool(s->improved).Key("rank").Int(s->rank).Close('}');
+  return Json(200, out);
+}
+
+HttpResponse PageAnswer(const Result<BoardPage>& page) {
+  if (!page) return Fail(page);
+  JsonText out;
+  out.Open('{').Key("board").Int(page->board).Key("entries");
+  EntriesJson(out, page->entries);
+  out.Key("total").Int(page->total).Close('}');
+  return Json(200, out);
+}
+
+HttpResponse PlaceAnswer(const Result<MyPlace>& place) {
+  if (!place) return Fail(place);
+  JsonText out;
+  out.Open('{').Key("entries");
+  EntriesJson(out, place->entries);
+  out.Key("me");
+  if (place->me) {
+    out.Open('{').Key("at").Time(place->me->at).Key("rank").Int(place->me->rank).Key("score").Int(place->me->score);
+    out.Close('}');
+  } else {
+    out.Null();
+  }
+  out.Close('}');
+  return Json(200, out);
+}
+
+// A service call made as `mayWait` allows: the ordinary call, or its Try form.
+template <class T, class Wait, class Try>
+Quick<T> Call(bool mayWait, Wait wait, Try attempt) {
+  if (mayWait) return Quick<T>(wait());
+  return attempt();
 }
 
 // The bearer token of a request that needs one; an absent or malformed header gives a token
@@ -150,6 +218,65 @@ HttpResponse PictureFile(ImageRow&& image) {
   return r;
 }
 
+// The routes that have a quick form: each answers as `mayWait` allows, nullopt when it would wait.
+std::optional<HttpResponse> MeRoute(const Api& api, const HttpRequest& r, const Api::Params&, const Target&, bool mayWait) {
+  const std::string token = RequiredToken(r);
+  const Quick<User> u = Call<User>(mayWait, [&] { return api.service().Me(token); }, [&] { return api.service().TryMe(token); });
+  if (!u) return std::nullopt;
+  return MeAnswer(*u);
+}
+
+// A score post's body beyond this carries a replay to play: read and handled by a worker alone,
+// never on a network thread.
+constexpr std::size_t kQuickScoreBody = 1024;
+
+std::optional<HttpResponse> ScorePostRoute(const Api& api, const HttpRequest& r, const Api::Params& p, const Target&,
+                                           bool mayWait) {
+  const std::optional<int> board = Board(p);
+  if (!board) return NoBoard();
+  if (!mayWait && r.body.size() > kQuickScoreBody) return std::nullopt;
+  // An unreadable score goes in as -1, which the service refuses once the token is checked.
+  const Result<std::int64_t> parsed = ParseScoreBody(r.body);
+  const std::int64_t score = parsed ? parsed.value() : -1;
+  const Result<std::optional<std::string>> replay = ParseScoreReplay(r.body);
+  if (!replay) return Fail(replay);
+  const std::string token = RequiredToken(r);
+  Service& service = api.service();
+  const Quick<ScorePosted> s = Call<ScorePosted>(
+      mayWait, [&] { return service.PostScore(token, *board, score, replay.value()); },
+      [&] { return service.TryPostScore(token, *board, score, replay.value()); });
+  if (!s) return std::nullopt;
+  return ScoreAnswer(*s);
+}
+
+std::optional<HttpResponse> PageRoute(const Api& api, const HttpRequest&, const Api::Params& p, const Target& t, bool mayWait) {
+  const std::optional<int> board = Board(p);
+  if (!board) return NoBoard();
+  const std::optional<std::int64_t> limit = QueryInteger(t, "limit", 1, 100, 10);
+  const std::optional<std::int64_t> offset = QueryInteger(t, "offset", 0, std::int64_t{1} << 53, 0);
+  if (!limit || !offset) return Api::ErrorResponse(ErrorCode::InvalidQuery, "limit must be 1 to 100 and offset 0 or more.");
+  Service& service = api.service();
+  const Quick<BoardPage> page = Call<BoardPage>(
+      mayWait, [&] { return service.Scores(*board, *limit, *offset); }, [&] { return service.TryScores(*board, *limit, *offset); });
+  if (!page) return std::nullopt;
+  return PageAnswer(*page);
+}
+
+std::optional<HttpResponse> AroundRoute(const Api& api, const HttpRequest& r, const Api::Params& p, const Target& t,
+                                        bool mayWait) {
+  const std::optional<int> board = Board(p);
+  if (!board) return NoBoard();
+  // An unreadable `around` goes in as -1, refused once the token is checked.
+  const std::int64_t around = QueryInteger(t, "around", 0, 50, 5).value_or(-1);
+  const std::string token = RequiredToken(r);
+  Service& service = api.service();
+  const Quick<MyPlace> place = Call<MyPlace>(
+      mayWait, [&] { return service.ScoresAroundMe(token, *board, around); },
+      [&] { return service.TryScoresAroundMe(token, *board, around); });
+  if (!place) return std::nullopt;
+  return PlaceAnswer(*place);
+}
+
 }  // namespace
 
 Api::Api(Service& service, const HttpSettings& settings)
@@ -184,11 +311,8 @@ Api::Api(Service& service, const HttpSettings& settings)
          return out;
        }},
       {"GET", "/v1/users/me", Lane::Read, body,
-       [](const Api& api, const HttpRequest& r, const Params&, const Target&) {
-         const Result<User> u = api.service().Me(RequiredToken(r));
-         if (!u) return Fail(u);
-         return Json(200, json{{"user", UserJson(u.value())}});
-       }},
+       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *MeRoute(api, r, p, t, true); },
+       false, [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return MeRoute(api, r, p, t, false); }},
       {"POST", "/v1/classes/{}/records", Lane::Write, recordBody,
        [](const Api& api, const HttpRequest& r, const Params& p, const Target&) {
          // A class name with a broken or encoded '/' in it is no class name.
@@ -204,33 +328,12 @@ Api::Api(Service& service, const HttpSettings& settings)
          return Json(201, json{{"id", std::to_string(s->id)}, {"created_at", Rfc3339(s->createdAt)}});
        }},
       {"POST", "/v1/boards/{}/scores", Lane::Write, std::max(body, kMaxReplayBase64 + 1024),
-       [](const Api& api, const HttpRequest& r, const Params& p, const Target&) {
-         const std::optional<int> board = Board(p);
-         if (!board) return NoBoard();
-         // An unreadable score goes in as -1, which the service refuses once the token is checked.
-         const Result<std::int64_t> score = ParseScoreBody(r.body);
-         const Result<std::optional<std::string>> replay = ParseScoreReplay(r.body);
-         if (!replay) return Fail(replay);
-         const Result<ScorePosted> s =
-             api.service().PostScore(RequiredToken(r), *board, score ? score.value() : -1, replay.value());
-         if (!s) return Fail(s);
-         return Json(200, json{{"best", s->best}, {"rank", s->rank}, {"improved", s->improved}});
-       }},
+       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *ScorePostRoute(api, r, p, t, true); },
+       false,
+       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return ScorePostRoute(api, r, p, t, false); }},
       {"GET", "/v1/boards/{}/scores", Lane::Read, body,
-       [](const Api& api, const HttpRequest&, const Params& p, const Target& t) {
-         const std::optional<int> board = Board(p);
-         if (!board) return NoBoard();
-         const std::optional<std::int64_t> limit = QueryInteger(t, "limit", 1, 100, 10);
-         const std::optional<std::int64_t> offset = QueryInteger(t, "offset", 0, std::int64_t{1} << 53, 0);
-         if (!limit || !offset) {
-           return ErrorResponse(ErrorCode::InvalidQuery, "limit must be 1 to 100 and offset 0 or more.");
-         }
-         const Result<BoardPage> page = api.service().Scores(*board, *limit, *offset);
-         if (!page) return Fail(page);
-         json entries = json::array();
-         for (const BoardEntry& e : page->entries) entries.push_back(EntryJson(e));
-         return Json(200, json{{"board", page->board}, {"total", page->total}, {"entries", std::move(entries)}});
-       }},
+       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *PageRoute(api, r, p, t, true); },
+       false, [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return PageRoute(api, r, p, t, false); }},
       {"GET", "/v1/boards/{}/scores/{}/replay", Lane::Read, body,
        [](const Api& api, const HttpRequest&, const Params& p, const Target&) {
          const std::optional<int> board = Board(p);
@@ -242,19 +345,9 @@ Api::Api(Service& service, const HttpSettings& settings)
          return ReplayFile(std::move(replay.value()));
        }},
       {"GET", "/v1/boards/{}/scores/me", Lane::Read, body,
-       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) {
-         const std::optional<int> board = Board(p);
-         if (!board) return NoBoard();
-         // An unreadable `around` goes in as -1, refused once the token is checked.
-         const std::optional<std::int64_t> around = QueryInteger(t, "around", 0, 50, 5);
-         const Result<MyPlace> place = api.service().ScoresAroundMe(RequiredToken(r), *board, around.value_or(-1));
-         if (!place) return Fail(place);
-         json entries = json::array();
-         for (const BoardEntry& e : place->entries) entries.push_back(EntryJson(e));
-         json me = nullptr;
-         if (place->me) me = json{{"rank", place->me->rank}, {"score", place->me->score}, {"at", Rfc3339(place->me->at)}};
-         return Json(200, json{{"me", std::move(me)}, {"entries", std::move(entries)}});
-       }},
+       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return *AroundRoute(api, r, p, t, true); },
+       false,
+       [](const Api& api, const HttpRequest& r, const Params& p, const Target& t) { return AroundRoute(api, r, p, t, false); }},
       {"POST", "/3/image.xml", Lane::Write, UploadBodyLimit(service.images().maxBytes),
        [](const Api& api, const HttpRequest& r, const Params&, const Target&) {
          const std::optional<std::string> id = r.authorization ? ClientIdOf(*r.authorization) : std::nullopt;
@@ -290,6 +383,18 @@ Api::Api(Service& service, const HttpSettings& settings)
          return Json(200, json{{"ok", true}, {"db", api.service().DatabaseKind()}});
        }},
   };
+  for (const Route& route : routes_) {
+    std::vector<std::string_view> parts;
+    std::string_view pattern = route.pattern;
+    pattern.remove_prefix(1);
+    for (;;) {
+      const std::size_t slash = pattern.find('/');
+      parts.push_back(pattern.substr(0, slash));
+      if (slash == std::string_view::npos) break;
+      pattern.remove_prefix(slash + 1);
+    }
+    patterns_.push_back(std::move(parts));
+  }
 }
 
 Api::Match Api::Find(std::string_view method, std::string_view target) const {
@@ -297,27 +402,17 @@ Api::Match Api::Find(std::string_view method, std::string_view target) const {
   std::optional<Target> parsed = ParseTarget(target);
   if (!parsed) return m;
   m.target = std::move(*parsed);
-  for (const Route& route : routes_) {
-    // Split the pattern and compare segment by segment; {} takes any one segment.
-    Params params;
-    std::string_view pattern = route.pattern;
-    pattern.remove_prefix(1);
-    std::size_t i = 0;
+  const auto& segments = m.target.segments;
+  for (std::size_t r = 0; r < routes_.size(); ++r) {
+    // Segment by segment; {} takes any one segment.
+    const std::vector<std::string_view>& parts = patterns_[r];
+    if (parts.size() != segments.size()) continue;
     bool fits = true;
-    while (fits) {
-      const std::size_t slash = pattern.find('/');
-      const std::string_view part = pattern.substr(0, slash);
-      if (i >= m.target.segments.size()) {
-        fits = false;
-        break;
-      }
-      const std::optional<std::string>& seg = m.target.segments[i++];
-      if (part == "{}") params.push_back(seg);
-      else if (!seg || *seg != part) fits = false;
-      if (slash == std::string_view::npos) break;
-      pattern.remove_prefix(slash + 1);
+    for (std::size_t i = 0; i < parts.size() && fits; ++i) {
+      fits = parts[i] == "{}" || (segments[i] && *segments[i] == parts[i]);
     }
-    if (!fits || i != m.target.segments.size()) continue;
+    if (!fits) continue;
+    const Route& route = routes_[r];
     if (method != route.method) {
       if (!m.allow.empty()) m.allow += ", ";
       m.allow += route.method;
@@ -325,7 +420,9 @@ Api::Match Api::Find(std::string_view method, std::string_view target) const {
       continue;
     }
     m.route = &route;
-    m.params = std::move(params);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i] == "{}") m.params.push_back(segments[i]);
+    }
     return m;
   }
   return m;
@@ -335,6 +432,15 @@ HttpResponse Api::Handle(const Match& match, const HttpRequest& request) const {
   if (!match.route) return Unmatched(match);
   try {
     return match.route->handler(*this, request, match.params, match.target);
+  } catch (const std::exception&) {
+    return ErrorResponse(ErrorCode::Internal, "Something went wrong on the server.");
+  }
+}
+
+std::optional<HttpResponse> Api::TryHandle(const Match& match, const HttpRequest& request) const {
+  if (!match.route || !match.route->quick) return std::nullopt;
+  try {
+    return match.route->quick(*this, request, match.params, match.target);
   } catch (const std::exception&) {
     return ErrorResponse(ErrorCode::Internal, "Something went wrong on the server.");
   }

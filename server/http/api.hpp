@@ -48,6 +48,9 @@ class Api {
  public:
   using Params = std::vector<std::optional<std::string>>;
   using Handler = std::function<HttpResponse(const Api&, const HttpRequest&, const Params&, const Target&)>;
+  /// A route's answer where waiting is not allowed (see Service::Quick); nullopt: run the handler.
+  using QuickHandler =
+      std::function<std::optional<HttpResponse>(const Api&, const HttpRequest&, const Params&, const Target&)>;
 
   struct Route {
     const char* method;
@@ -57,6 +60,8 @@ class Api {
     Handler handler;
     /// A large upload: only so many are received at once (ServerRun::uploadsAtOnce).
     bool upload = false;
+    /// Tried first on the network thread itself, when the route has one.
+    QuickHandler quick = nullptr;
   };
 
   struct Match {
@@ -73,6 +78,9 @@ class Api {
   Match Find(std::string_view method, std::string_view target) const;
   /// Runs a found route. Never throws.
   HttpResponse Handle(const Match& match, const HttpRequest& request) const;
+  /// Answers a found route without waiting on the database, when it can; nullopt: Handle it on
+  /// the route's lane. Never throws.
+  std::optional<HttpResponse> TryHandle(const Match& match, const HttpRequest& request) const;
   /// A request that matched nothing (404, 405).
   static HttpResponse Unmatched(const Match& match);
 
@@ -99,6 +107,8 @@ class Api {
  private:
   Service& service_;
   std::vector<Route> routes_;
+  std::vector<std::vector<std::string_view>> patterns_;  // each route's pattern, split at '/'
+
   std::size_t defaultBody_ = 0;
   std::string imageBase_;
 };

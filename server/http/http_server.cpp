@@ -1,5 +1,6 @@
 #include "http/http_server.hpp"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -12,6 +13,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/http.hpp>
 
 namespace zoki::server {
@@ -24,34 +26,62 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+// What a connection reads at once: while a request's header comes, and while its body does.
+constexpr std::size_t kFirstRead = 4096;
+constexpr std::size_t kBodyRead = 65536;
 
 std::chrono::steady_clock::duration Seconds(double s) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
-// One client connection. Owned jointly by its coroutine and by any watchdog in flight, so that
-// a timer that fires as the connection ends never touches a socket that is gone.
+// One client connection. Owned jointly by its coroutine and by its watchdog, so that a timer
+// that fires as the connection ends never touches a socket that is gone.
+//
+// The watchdog is lazy: a request only moves `deadline`, and the timer, which never waits past
+// the shortest time any phase may take, looks at it when it fires. So the deadline of each
+// phase (idle, arriving, being answered) costs no timer operation of its own.
 struct Connection {
-  explicit Connection(tcp::socket s) : socket(std::move(s)), watchdog(socket.get_executor()) {}
+  Connection(tcp::socket s, Clock::duration shortestPhase)
+      : socket(std::move(s)), watchdog(socket.get_executor()), shortest(shortestPhase) {}
   tcp::socket socket;
   asio::steady_timer watchdog;
+  const Clock::duration shortest;  // no phase's deadline is nearer than this when it is set
+  Clock::time_point deadline = Clock::time_point::max();  // strand only
+  Clock::time_point armedFor = Clock::time_point::max();  // when the watchdog fires (strand only)
+  std::string client;      // the peer's address
   bool idle = false;       // waiting for the first byte of a request (strand only)
   bool timedOut = false;   // the watchdog cancelled the socket (strand only)
 
-  /// Cancels whatever the socket is doing once `deadline` passes.
-  void Arm(Clock::time_point deadline, const std::shared_ptr<Connection>& self) {
+  /// Cancels whatever the socket is doing once `when` passes.
+  void Arm(Clock::time_point when, const std::shared_ptr<Connection>& self) {
     timedOut = false;
-    watchdog.expires_at(deadline);
+    deadline = when;
+    if (when < armedFor) Watch(std::min(when, Clock::now() + shortest), self);
+  }
+  /// No deadline while the request is being handled.
+  void Disarm() { deadline = Clock::time_point::max(); }
+
+ private:
+  void Watch(Clock::time_point when, const std::shared_ptr<Connection>& self) {
+    armedFor = when;
+    watchdog.expires_at(when);
     watchdog.async_wait([weak = std::weak_ptr<Connection>(self)](beast::error_code ec) {
       if (ec) return;
-      if (auto c = weak.lock()) {
-        c->timedOut = true;
-        beast::error_code ignored;
-        c->socket.cancel(ignored);
-      }
+      if (auto c = weak.lock()) c->Fired(c);
     });
   }
-  void Disarm() { watchdog.cancel(); }
+  void Fired(const std::shared_ptr<Connection>& self) {
+    armedFor = Clock::time_point::max();
+    const Clock::time_point now = Clock::now();
+    if (deadline <= now) {
+      timedOut = true;
+      deadline = Clock::time_point::max();
+      beast::error_code ignored;
+      socket.cancel(ignored);
+    } else if (deadline != Clock::time_point::max()) {
+      Watch(std::min(deadline, now + shortest), self);
+    }
+  }
 };
 
 // One of the uploads being received at once, for as long as it lives.
@@ -66,6 +96,12 @@ class UploadSlot {
   UploadSlot(const UploadSlot&) = delete;
   UploadSlot& operator=(const UploadSlot&) = delete;
   bool refused(int most) const { return count_ && held_ > most; }
+  /// Gives the slot back once the body is handled, before the answer goes out: a client that
+  /// has its answer may send the next upload at once.
+  void Release() {
+    if (count_) count_->fetch_sub(1);
+    count_ = nullptr;
+  }
 
  private:
   std::atomic<int>* count_;
@@ -77,7 +113,8 @@ class Server {
   Server(const Api& api, const ServerRun& run)
       : api_(api), run_(run), ioc_(Threads()), control_(asio::make_strand(ioc_)), acceptor_(control_),
         signals_(control_, SIGINT, SIGTERM), drain_(control_),
-        quick_(static_cast<std::size_t>(std::max(1, run.quickThreads))),
+        reads_(static_cast<std::size_t>(std::max(1, run.readThreads))),
+        writes_(static_cast<std::size_t>(std::max(1, run.writeThreads))),
         hashing_(static_cast<std::size_t>(std::max(1, run.hashThreads))) {}
 
   int Run() {
@@ -109,7 +146,8 @@ class Server {
     for (int i = 1; i < Threads(); ++i) threads.emplace_back([this] { ioc_.run(); });
     ioc_.run();
     for (std::thread& t : threads) t.join();
-    quick_.join();
+    reads_.join();
+    writes_.join();
     hashing_.join();
     Log("stopped");
     return 0;
@@ -118,9 +156,10 @@ class Server {
  private:
   int Threads() const {
     if (run_.http.threads > 0) return run_.http.threads;
-    // Two a core: a thread that waits (on the database's writer, on a page) leaves the core to
-    // the other.
-    return std::clamp(2 * UsableCores(), 2, 8);
+    // One a core: nothing on these threads waits (what would wait on the database goes to the
+    // workers), and more threads than cores only take turns, which a request feels as a
+    // scheduler's time slice of delay.
+    return std::clamp(UsableCores(), 1, 8);
   }
 
   void Log(const std::string& line) const {
@@ -187,7 +226,11 @@ class Server {
       }
       ++open_;
       socket.set_option(tcp::no_delay(true), ec);
-      auto connection = std::make_shared<Connection>(std::move(socket));
+      // Answers are written at once where the socket takes them (Write); never waits.
+      socket.non_blocking(true, ec);
+      auto connection = std::make_shared<Connection>(std::move(socket), ShortestPhase());
+      const tcp::endpoint peer = connection->socket.remote_endpoint(ec);
+      connection->client = ec ? std::string("unknown") : peer.address().to_string();
       std::list<std::weak_ptr<Connection>>::iterator entry;
       {
         std::lock_guard lock(connectionsMutex_);
@@ -221,50 +264,110 @@ class Server {
     socket.close(ec);
   }
 
+  Clock::duration ShortestPhase() const {
+    return Seconds(std::min(run_.http.requestTimeout, run_.http.idleTimeout));
+  }
+
   std::string ClientAddress(const Connection& c, const http::request<http::string_body>& req) const {
-    beast::error_code ec;
-    const tcp::endpoint peer = c.socket.remote_endpoint(ec);
-    std::string address = ec ? std::string("unknown") : peer.address().to_string();
-    if (!run_.http.trustProxy) return address;
+    if (!run_.http.trustProxy) return c.client;
     // Behind our own proxy the last X-Forwarded-For entry is the one that proxy added: the
     // client it saw. Anything before it is what the client claimed.
     const auto xff = req.find("X-Forwarded-For");
-    if (xff == req.end()) return address;
+    if (xff == req.end()) return c.client;
     std::string_view list = xff->value();
     const std::size_t comma = list.rfind(',');
     std::string_view last = comma == std::string_view::npos ? list : list.substr(comma + 1);
     while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
     while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+    beast::error_code ec;
     const asio::ip::address parsed = asio::ip::make_address(std::string(last), ec);
-    return ec ? address : parsed.to_string();
+    return ec ? c.client : parsed.to_string();
   }
 
-  static http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned version, bool keepAlive) {
-    http::response<http::string_body> res{static_cast<http::status>(r.status), version};
-    res.set(http::field::server, "zoki-server");
-    if (!r.body.empty()) res.set(http::field::content_type, r.contentType);
-    res.set(http::field::cache_control, "no-store");
-    for (const auto& [name, value] : r.headers) res.set(name, value);
-    res.keep_alive(keepAlive);
-    if (r.headOnly) {
-      res.content_length(r.contentLength);
-      return res;
+  // The status line and the headers of an answer, written as text: the body goes out beside it
+  // in the same write.
+  static std::string Head(const HttpResponse& r, unsigned version, bool keepAlive) {
+    std::string head;
+    head.reserve(192);
+    head += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    head += std::to_string(r.status);
+    head += ' ';
+    const std::string_view reason = http::obsolete_reason(static_cast<http::status>(r.status));
+    head += reason;
+    head += "\r\nServer: zoki-server\r\n";
+    bool cacheControl = false;
+    bool contentType = false;
+    for (const auto& [name, value] : r.headers) {
+      cacheControl = cacheControl || beast::iequals(name, "Cache-Control");
+      contentType = contentType || beast::iequals(name, "Content-Type");
     }
-    res.body() = r.body;
-    res.prepare_payload();
-    return res;
+    if (!r.body.empty() && !contentType) {
+      head += "Content-Type: ";
+      head += r.contentType;
+      head += "\r\n";
+    }
+    for (const auto& [name, value] : r.headers) {
+      head += name;
+      head += ": ";
+      head += value;
+      head += "\r\n";
+    }
+    if (!cacheControl) head += "Cache-Control: no-store\r\n";
+    if (version == 10 && keepAlive) head += "Connection: keep-alive\r\n";
+    if (version != 10 && !keepAlive) head += "Connection: close\r\n";
+    // No body, and no length, goes with "no content" and "not modified"; an answer to HEAD gives
+    // the length of what GET would send.
+    if (r.status != 204 && r.status != 304) {
+      head += "Content-Length: ";
+      head += std::to_string(r.headOnly ? r.contentLength : r.body.size());
+      head += "\r\n";
+    }
+    head += "\r\n";
+    return head;
   }
 
-  asio::awaitable<bool> Write(const std::shared_ptr<Connection>& c, http::response<http::string_body>& res) {
+  asio::awaitable<bool> Write(const std::shared_ptr<Connection>& c, const HttpResponse& answer, unsigned version,
+                              bool keepAlive) {
+    const std::string head = Head(answer, version, keepAlive);
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(head), asio::buffer(answer.body)};
+    // An answer usually fits the socket's buffer: sent at once, without a trip through the
+    // scheduler. The rest, if any, as the client takes it, within the request time.
+    beast::error_code ec;
+    const std::size_t sent = c->socket.write_some(buffers, ec);
+    if (!ec && sent == head.size() + answer.body.size()) co_return true;
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) co_return false;
+    beast::buffers_suffix<std::array<asio::const_buffer, 2>> rest(buffers);
+    rest.consume(ec ? 0 : sent);
     c->Arm(Clock::now() + Seconds(run_.http.requestTimeout), c);
-    auto [ec, n] = co_await http::async_write(c->socket, res, kAwait);
+    auto [wec, n] = co_await asio::async_write(c->socket, rest, kAwait);
     c->Disarm();
-    co_return !ec;
+    co_return !wec;
+  }
+
+  // Feeds the parser what has arrived, reading more as it needs: up to the end of the header, or
+  // of the whole request. The parser's limits stop a header or body that is too large.
+  template <class Parser>
+  asio::awaitable<beast::error_code> Feed(const std::shared_ptr<Connection>& c, beast::flat_buffer& buffer,
+                                          Parser& parser, bool whole) {
+    parser.eager(whole);
+    for (;;) {
+      if (buffer.size() != 0) {
+        beast::error_code ec;
+        const std::size_t used = parser.put(buffer.data(), ec);
+        buffer.consume(used);
+        if (ec && ec != http::error::need_more) co_return ec;
+        if (whole ? parser.is_done() : parser.is_header_done()) co_return beast::error_code{};
+        if (!ec && used != 0) continue;
+      }
+      const std::size_t size = parser.is_header_done() ? kBodyRead : kFirstRead;
+      auto [ec, n] = co_await c->socket.async_read_some(buffer.prepare(size), kAwait);
+      if (ec) co_return ec;
+      buffer.commit(n);
+    }
   }
 
   asio::awaitable<void> Answer(const std::shared_ptr<Connection>& c, ErrorCode code, std::string message) {
-    http::response<http::string_body> res = ToBeast(Api::ErrorResponse(code, std::move(message)), 11, false);
-    co_await Write(c, res);
+    co_await Write(c, Api::ErrorResponse(code, std::move(message)), 11, false);
   }
 
   asio::awaitable<HttpResponse> RunOn(asio::thread_pool& pool, const Api::Match& match, const HttpRequest& request) {
@@ -276,15 +379,16 @@ class Server {
     beast::flat_buffer buffer;
     beast::error_code ignored;
     for (;;) {
-      // Idle: wait for the first byte of the next request.
+      // Idle: wait for the first bytes of the next request, reading them as they come.
       if (buffer.size() == 0) {
         c->idle = true;
         if (stopping_) break;
         c->Arm(Clock::now() + Seconds(run_.http.idleTimeout), c);
-        auto [ec] = co_await c->socket.async_wait(tcp::socket::wait_read, kAwait);
+        auto [ec, n] = co_await c->socket.async_read_some(buffer.prepare(kFirstRead), kAwait);
         c->Disarm();
         c->idle = false;
         if (ec || stopping_) break;
+        buffer.commit(n);
       }
       c->idle = false;
       // From the first byte on the whole request must arrive within the request time.
@@ -293,10 +397,9 @@ class Server {
       http::request_parser<http::string_body> parser;
       parser.header_limit(static_cast<std::uint32_t>(run_.http.maxHeader));
       parser.body_limit(api_.MaxBody());
-      auto [ec, n] = co_await http::async_read_header(c->socket, buffer, parser, kAwait);
-      if (ec) {
+      if (const beast::error_code ec = co_await Feed(c, buffer, parser, false)) {
         c->Disarm();
-        co_await Refused(c, ec, buffer.size() != 0 || n != 0);
+        co_await Refused(c, ec, true);
         break;
       }
       const auto& header = parser.get();
@@ -321,10 +424,9 @@ class Server {
           static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
           co_await asio::async_write(c->socket, asio::buffer(kContinue, sizeof kContinue - 1), kAwait);
         }
-        auto [bec, bn] = co_await http::async_read(c->socket, buffer, parser, kAwait);
-        if (bec) {
+        if (const beast::error_code ec = co_await Feed(c, buffer, parser, true)) {
           c->Disarm();
-          co_await Refused(c, bec, true);
+          co_await Refused(c, ec, true);
           break;
         }
       }
@@ -340,21 +442,27 @@ class Server {
       request.client = ClientAddress(*c, req);
       request.body = std::move(req.body());
 
+      // What can be answered without waiting on the database is answered here, on the network
+      // thread; the rest goes to its lane's workers (or stays here for an embedded database's
+      // reads).
       HttpResponse answer;
       if (!match.route && run_.files && request.target.rfind("/v1/", 0) != 0) {
         // Not the API's: one of the page's files (--static).
         answer = run_.files->Serve({request.method, request.target, request.acceptEncoding, request.ifNoneMatch});
       } else if (!match.route) {
         answer = Api::Unmatched(match);
+      } else if (std::optional<HttpResponse> quick = api_.TryHandle(match, request)) {
+        answer = std::move(*quick);
       } else if (match.route->lane == Lane::Read && run_.readsInline) {
         answer = api_.Handle(match, request);
       } else {
-        answer = co_await RunOn(match.route->lane == Lane::Hashing ? hashing_ : quick_, match, request);
+        const Lane lane = match.route->lane;
+        answer = co_await RunOn(lane == Lane::Hashing ? hashing_ : lane == Lane::Read ? reads_ : writes_, match, request);
       }
+      slot.Release();
       const bool keepAlive = req.keep_alive() && !stopping_;
-      http::response<http::string_body> res = ToBeast(answer, req.version(), keepAlive);
       if (run_.http.logRequests) LogRequest(request, answer.status, started);
-      if (!co_await Write(c, res) || !keepAlive) break;
+      if (!co_await Write(c, answer, req.version(), keepAlive) || !keepAlive) break;
     }
     c->socket.shutdown(tcp::socket::shutdown_send, ignored);
     c->socket.close(ignored);
@@ -391,7 +499,8 @@ class Server {
   tcp::acceptor acceptor_;
   asio::signal_set signals_;
   asio::steady_timer drain_;
-  asio::thread_pool quick_;
+  asio::thread_pool reads_;
+  asio::thread_pool writes_;
   asio::thread_pool hashing_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> open_{0};

@@ -16,7 +16,8 @@ namespace zoki::server {
 
 struct ServerRun {
   HttpSettings http;
-  int quickThreads = 8;  // workers for the read and write lanes (database work)
+  int readThreads = 8;    // workers for the read lane (database reads)
+  int writeThreads = 32;  // workers for the write lane (database writes, which wait in group commits)
   int hashThreads = 1;   // workers for the hashing lane
   /// Runs read-lane requests on the network thread itself. Right for an embedded database,
   /// whose reads take microseconds; a database across a socket keeps its own workers.

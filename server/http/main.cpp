@@ -2,6 +2,7 @@
 //
 //   zoki-server [--listen HOST:PORT] [--db URL] [--config FILE] [--trust-proxy] [--static DIR]
 //   zoki-server records CLASS [--db URL] [--limit N] [--config FILE]
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
     };
     // A score is taken when its replay, played through the game's own rules, reaches it.
     options.checkRun = zoki::replay::GameRunChecker();
-    service = std::make_unique<Service>(OpenDatabase(settings.db, settings.dbConnections, LogLine), options);
+    service = std::make_unique<Service>(OpenDatabase(settings.db, settings.dbConnections, LogLine, true), options);
   } catch (const std::exception& e) {
     LogLine(std::string("cannot start: ") + e.what());
     return 1;
@@ -137,7 +138,11 @@ int main(int argc, char** argv) {
   Api api(*service, settings.http);
   ServerRun run;
   run.http = settings.http;
-  run.quickThreads = settings.dbConnections;
+  // Reads take a connection each while they wait for it to answer: a worker a connection. Writes
+  // mostly wait in the group commit their score is in, and each one waiting there makes that
+  // commit do more at once: four workers a connection.
+  run.readThreads = settings.dbConnections;
+  run.writeThreads = std::min(4 * settings.dbConnections, 256);
   run.hashThreads = settings.service.hashThreads > 0 ? settings.service.hashThreads : UsableCores();
   run.readsInline = std::string_view(service->DatabaseKind()) == "sqlite";
   run.log = LogLine;

@@ -4,9 +4,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <initializer_list>
-#include <sstream>
+#include <charconv>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <libpq-fe.h>
@@ -57,6 +60,24 @@ std::string PrimaryMessage(const PGresult* r, PGconn* c) {
   return m;
 }
 
+// "board user score at name": the name is the rest of the line (an older server sent none).
+bool ParseAnnouncement(std::string_view text, int& board, ScoreEntry& e, std::string_view& name) {
+  std::int64_t numbers[4];
+  for (std::int64_t& n : numbers) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end == text.data()) return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  }
+  if (!text.empty() && text.front() != ' ') return false;
+  if (!text.empty()) text.remove_prefix(1);
+  if (numbers[0] < 0 || numbers[0] > 1000) return false;
+  board = static_cast<int>(numbers[0]);
+  e = ScoreEntry{numbers[1], numbers[2], numbers[3]};
+  name = text;
+  return true;
+}
+
 class Rows {
  public:
   explicit Rows(PGresult* r) : r_(r) {}
@@ -68,6 +89,9 @@ class Rows {
   bool Null(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
   std::string Text(int row, int col) const {
     return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
+  }
+  std::string_view View(int row, int col) const {
+    return std::string_view(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
   }
   std::int64_t Int(int row, int col) const { return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
   std::int64_t Affected() const { return std::strtoll(PQcmdTuples(r_), nullptr, 10); }
@@ -320,10 +344,46 @@ void PostgresDatabase::InsertSession(const std::string& tokenHash, std::int64_t 
 }
 
 std::optional<SessionRow> PostgresDatabase::Session(const std::string& tokenHash) {
+  // Each lookup goes into a query that begins after it was asked for, so it sees every log-out
+  // committed before, on any server.
+  SessionRead read{&tokenHash, std::nullopt};
+  sessionReads_.Run(read, [this](const std::vector<SessionRead*>& batch) { ReadSessions(batch); });
+  return std::move(read.row);
+}
+
+void PostgresDatabase::ReadSessions(const std::vector<SessionRead*>& batch) {
   Lease c(*this);
-  const Rows r = c->Run("SELECT user_id, last_used_at FROM sessions WHERE token_hash = $1", {P(tokenHash)});
-  if (r.Count() == 0) return std::nullopt;
-  return SessionRow{r.Int(0, 0), r.Int(0, 1)};
+  if (batch.size() == 1) {
+    const Rows r = c->Run(
+        "SELECT s.user_id, s.last_used_at, u.username FROM sessions s JOIN users u ON u.id = s.user_id "
+        "WHERE s.token_hash = $1",
+        {P(*batch.front()->tokenHash)});
+    if (r.Count() != 0) batch.front()->row = SessionRow{r.Int(0, 0), r.Int(0, 1), r.Text(0, 2)};
+    return;
+  }
+  // An array of the hashes, each quoted (they are our own hex, but a quote or backslash in one
+  // would be escaped all the same).
+  std::string list = "{";
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (i) list += ',';
+    list += '"';
+    for (const char ch : *batch[i]->tokenHash) {
+      if (ch == '"' || ch == '\\') list += '\\';
+      list += ch;
+    }
+    list += '"';
+  }
+  list += '}';
+  const Rows r = c->Run(
+      "SELECT s.token_hash, s.user_id, s.last_used_at, u.username FROM sessions s JOIN users u ON u.id = s.user_id "
+      "WHERE s.token_hash = ANY($1::text[])",
+      {P(list)});
+  std::unordered_map<std::string_view, SessionRow> found;
+  for (int i = 0; i < r.Count(); ++i) found.emplace(r.View(i, 0), SessionRow{r.Int(i, 1), r.Int(i, 2), r.Text(i, 3)});
+  for (SessionRead* read : batch) {
+    // The same token may be asked for twice at once.
+    if (const auto it = found.find(*read->tokenHash); it != found.end()) read->row = it->second;
+  }
 }
 
 void PostgresDatabase::TouchSession(const std::string& tokenHash, std::int64_t now) {
@@ -431,59 +491,114 @@ std::optional<std::string> PostgresDatabase::ReplayOf(int board, std::int64_t us
 }
 
 SubmitOutcome PostgresDatabase::SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) {
-  Lease c(*this);
-  // The upsert and the announcement are one statement, so one transaction: the other servers
-  // hear of the score exactly when it is committed.
-  const Rows up = c->Run(
-      "WITH up AS ("
-      " INSERT INTO scores (board, user_id, score, at) VALUES ($1, $2, $3, $4)"
-      " ON CONFLICT (board, user_id) DO UPDATE SET score = EXCLUDED.score, at = EXCLUDED.at"
-      " WHERE scores.score < EXCLUDED.score"
-      " RETURNING board, user_id, score, at) "
-      "SELECT score, at, pg_notify('zoki_scores', board || ' ' || user_id || ' ' || score || ' ' || at) FROM up",
-      {P(std::int64_t{board}), P(userId), P(score), P(now)});
-  if (up.Count() == 1) return SubmitOutcome{true, up.Int(0, 0), up.Int(0, 1)};
-  const Rows r = c->Run("SELECT score, at FROM scores WHERE board = $1 AND user_id = $2", {P(std::int64_t{board}), P(userId)});
-  if (r.Count() == 0) throw DatabaseError("postgresql: score vanished");
-  return SubmitOutcome{false, r.Int(0, 0), r.Int(0, 1)};
+  ScoreWrite write{board, userId, score, now, {}, nullptr};
+  scoreWrites_.Run(write, [this](const std::vector<ScoreWrite*>& batch) { CommitScores(batch); });
+  if (write.error) std::rethrow_exception(write.error);
+  return write.out;
 }
 
-void PostgresDatabase::ForEachScore(int board, const std::function<void(const ScoreEntry&)>& visit) {
+void PostgresDatabase::CommitScores(const std::vector<ScoreWrite*>& batch) {
+  try {
+    CommitScoresTogether(batch);
+  } catch (const DatabaseError&) {
+    if (batch.size() == 1) throw;
+    // One by one, so that a write that fails fails alone.
+    for (ScoreWrite* w : batch) {
+      try {
+        CommitScoresTogether({w});
+      } catch (const DatabaseError&) {
+        w->error = std::current_exception();
+      }
+    }
+  }
+}
+
+void PostgresDatabase::CommitScoresTogether(const std::vector<ScoreWrite*>& batch) {
+  // One row per player and board: the highest score, the earliest time of it. Sorted, so that
+  // batches of several servers lock the rows they share in the same order.
+  std::vector<const ScoreWrite*> rows(batch.begin(), batch.end());
+  std::sort(rows.begin(), rows.end(), [](const ScoreWrite* a, const ScoreWrite* b) {
+    if (a->board != b->board) return a->board < b->board;
+    if (a->userId != b->userId) return a->userId < b->userId;
+    if (a->score != b->score) return a->score > b->score;
+    return a->now < b->now;
+  });
+  rows.erase(std::unique(rows.begin(), rows.end(),
+                         [](const ScoreWrite* a, const ScoreWrite* b) { return a->board == b->board && a->userId == b->userId; }),
+             rows.end());
+  std::string boards = "{", users = "{", scores = "{", times = "{";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const char* comma = i ? "," : "";
+    boards += comma + std::to_string(rows[i]->board);
+    users += comma + std::to_string(rows[i]->userId);
+    scores += comma + std::to_string(rows[i]->score);
+    times += comma + std::to_string(rows[i]->now);
+  }
+  boards += "}";
+  users += "}";
+  scores += "}";
+  times += "}";
+  Lease c(*this);
+  // The upserts and their announcements are one statement, so one transaction: the other
+  // servers hear of the scores exactly when they are committed. A row that was not improved
+  // answers with the best the statement found.
+  const Rows r = c->Run(
+      "WITH input AS ("
+      " SELECT * FROM unnest($1::int[], $2::bigint[], $3::int[], $4::bigint[]) AS t(board, user_id, score, at)),"
+      " up AS ("
+      " INSERT INTO scores (board, user_id, score, at) SELECT board, user_id, score, at FROM input ORDER BY board, user_id"
+      " ON CONFLICT (board, user_id) DO UPDATE SET score = EXCLUDED.score, at = EXCLUDED.at"
+      " WHERE scores.score < EXCLUDED.score"
+      " RETURNING board, user_id, score, at),"
+      " told AS ("
+      " SELECT up.board, up.user_id, up.score, up.at, pg_notify('zoki_scores',"
+      " up.board || ' ' || up.user_id || ' ' || up.score || ' ' || up.at || ' ' || u.username)"
+      " FROM up JOIN users u ON u.id = up.user_id) "
+      "SELECT i.board, i.user_id, coalesce(t.score, s.score), coalesce(t.at, s.at), t.user_id IS NOT NULL"
+      " FROM input i LEFT JOIN told t ON t.board = i.board AND t.user_id = i.user_id"
+      " LEFT JOIN scores s ON s.board = i.board AND s.user_id = i.user_id",
+      {P(boards), P(users), P(scores), P(times)});
+  struct Best {
+    std::int64_t score = -1;
+    std::int64_t at = 0;
+    bool improved = false;
+  };
+  std::map<std::pair<int, std::int64_t>, Best> found;
+  for (int i = 0; i < r.Count(); ++i) {
+    if (r.Null(i, 2)) continue;  // a row another server made after this statement began
+    found[{static_cast<int>(r.Int(i, 0)), r.Int(i, 1)}] = Best{r.Int(i, 2), r.Int(i, 3), r.View(i, 4) == "t"};
+  }
+  std::map<std::pair<int, std::int64_t>, const ScoreWrite*> sent;
+  for (const ScoreWrite* w : rows) sent[{w->board, w->userId}] = w;
+  for (ScoreWrite* w : batch) {
+    auto it = found.find({w->board, w->userId});
+    if (it == found.end()) {
+      const Rows again = c->Run("SELECT score, at FROM scores WHERE board = $1 AND user_id = $2",
+                                {P(std::int64_t{w->board}), P(w->userId)});
+      if (again.Count() == 0) throw DatabaseError("postgresql: score vanished");
+      it = found.emplace(std::make_pair(w->board, w->userId), Best{again.Int(0, 0), again.Int(0, 1), false}).first;
+    }
+    // Of several posts of one player in a batch only the one sent can have improved the board.
+    const bool mine = it->second.improved && sent[{w->board, w->userId}] == w;
+    w->out = SubmitOutcome{mine, it->second.score, it->second.at};
+  }
+}
+
+void PostgresDatabase::ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view)>& visit) {
   // In pages along the primary key, so a board of millions never sits in one result.
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
   for (;;) {
     Lease c(*this);
     const Rows r = c->Run(
-        "SELECT user_id, score, at FROM scores WHERE board = $1 AND user_id > $2 ORDER BY user_id LIMIT 20000",
+        "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id "
+        "WHERE s.board = $1 AND s.user_id > $2 ORDER BY s.user_id LIMIT 20000",
         {P(std::int64_t{board}), P(after)});
     for (int i = 0; i < r.Count(); ++i) {
-      visit(ScoreEntry{r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)});
+      visit(ScoreEntry{r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)}, r.View(i, 3));
       after = r.Int(i, 0);
     }
     if (r.Count() < 20000) return;
   }
-}
-
-std::vector<BoardRow> PostgresDatabase::ScoresFrom(int board, const ScoreEntry& first, int limit) {
-  Lease c(*this);
-  std::vector<BoardRow> rows;
-  auto read = [&](const Rows& r) {
-    for (int i = 0; i < r.Count(); ++i) {
-      rows.push_back(BoardRow{ScoreEntry{r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)}, r.Text(i, 3)});
-    }
-  };
-  // The rest of the first entry's score, then the lower scores: two range scans of scores_rank.
-  read(c->Run(
-      "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id "
-      "WHERE s.board = $1 AND s.score = $2 AND (s.at, s.user_id) >= ($3, $4) ORDER BY s.at, s.user_id LIMIT $5",
-      {P(std::int64_t{board}), P(first.score), P(first.at), P(first.userId), P(std::int64_t{limit})}));
-  if (static_cast<int>(rows.size()) < limit) {
-    read(c->Run(
-        "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id "
-        "WHERE s.board = $1 AND s.score < $2 ORDER BY s.score DESC, s.at, s.user_id LIMIT $3",
-        {P(std::int64_t{board}), P(first.score), P(std::int64_t{limit - static_cast<int>(rows.size())})}));
-  }
-  return rows;
 }
 
 std::vector<std::pair<std::int64_t, std::string>> PostgresDatabase::Usernames(const std::vector<std::int64_t>& ids) {
@@ -512,8 +627,7 @@ bool PostgresDatabase::Ping() {
   return false;
 }
 
-void PostgresDatabase::FollowScores(std::function<void(int, const ScoreEntry&)> onScore,
-                                    std::function<void()> onResync) {
+void PostgresDatabase::FollowScores(ScoreHeard onScore, std::function<void()> onResync) {
   onScore_ = std::move(onScore);
   onResync_ = std::move(onResync);
   // Listening before the caller loads the boards: nothing committed in between is missed.
@@ -572,10 +686,10 @@ void PostgresDatabase::Follow() {
     if (!PQconsumeInput(listener_->pg)) continue;  // the connection is gone: Healthy() says so next time
     while (PGnotify* n = PQnotifies(listener_->pg)) {
       if (std::string(n->relname) == kChannel) {
-        std::istringstream in(n->extra);
         int board = -1;
         ScoreEntry e;
-        if (in >> board >> e.userId >> e.score >> e.at && onScore_) onScore_(board, e);
+        std::string_view name;
+        if (ParseAnnouncement(n->extra, board, e, name) && onScore_) onScore_(board, e, name);
       }
       PQfreemem(n);
     }

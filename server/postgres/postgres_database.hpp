@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "service/database.hpp"
+#include "service/group_commit.hpp"
 
 namespace zoki::server {
 
@@ -52,13 +53,13 @@ class PostgresDatabase final : public Database {
   bool InsertImage(const ImageRow& image) override;
   std::optional<ImageRow> ImageById(const std::string& id) override;
   SubmitOutcome SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) override;
-  void ForEachScore(int board, const std::function<void(const ScoreEntry&)>& visit) override;
+  void ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view)>& visit) override;
   void StoreReplay(int board, std::int64_t userId, std::int64_t score, const std::string& replay) override;
   std::optional<std::string> ReplayOf(int board, std::int64_t userId) override;
-  std::vector<BoardRow> ScoresFrom(int board, const ScoreEntry& first, int limit) override;
   std::vector<std::pair<std::int64_t, std::string>> Usernames(const std::vector<std::int64_t>& ids) override;
   bool Ping() override;
-  void FollowScores(std::function<void(int, const ScoreEntry&)> onScore, std::function<void()> onResync) override;
+  bool QuickReads() const override { return false; }
+  void FollowScores(ScoreHeard onScore, std::function<void()> onResync) override;
   void StopFollowing() override;
 
   struct Connection;
@@ -66,6 +67,13 @@ class PostgresDatabase final : public Database {
  private:
   class Lease;
   void Follow();
+  void CommitScores(const std::vector<ScoreWrite*>& batch);
+  void CommitScoresTogether(const std::vector<ScoreWrite*>& batch);
+  struct SessionRead {
+    const std::string* tokenHash;
+    std::optional<SessionRow> row;
+  };
+  void ReadSessions(const std::vector<SessionRead*>& batch);
 
   std::string url_;
   std::function<void(std::string_view)> log_;
@@ -73,9 +81,13 @@ class PostgresDatabase final : public Database {
   std::vector<Connection*> free_;
   std::mutex poolMutex_;
   std::condition_variable poolFree_;
+  GroupCommit<ScoreWrite> scoreWrites_{512};
+  // Sessions looked up while one query runs share the next one: under load a request's token
+  // costs a fraction of a round trip and of a pooled connection.
+  GroupCommit<SessionRead> sessionReads_{256};
 
   std::unique_ptr<Connection> listener_;
-  std::function<void(int, const ScoreEntry&)> onScore_;
+  ScoreHeard onScore_;
   std::function<void()> onResync_;
   std::thread follower_;
   int wake_[2] = {-1, -1};

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,7 @@ struct UserRow {
 struct SessionRow {
   std::int64_t userId = 0;
   std::int64_t lastUsedAt = 0;
+  std::string username;  // of the session's user
 };
 
 /// The answer of a sliding-window limit.
@@ -63,10 +66,14 @@ struct SubmitOutcome {
   std::int64_t at = 0;
 };
 
-/// A row of a board listing.
-struct BoardRow {
-  ScoreEntry entry;
-  std::string username;
+/// A score on its way into a group commit (service/group_commit.hpp), and what came of it.
+struct ScoreWrite {
+  int board = 0;
+  std::int64_t userId = 0;
+  std::int64_t score = 0;
+  std::int64_t now = 0;
+  SubmitOutcome out;
+  std::exception_ptr error;  // this write alone failed
 };
 
 /// One numbered step of the schema, written for each database. Both run the same list.
@@ -100,6 +107,8 @@ class Database {
   virtual bool InsertDevice(const std::string& deviceHash, std::int64_t userId, std::int64_t now) = 0;
 
   virtual void InsertSession(const std::string& tokenHash, std::int64_t userId, std::int64_t now) = 0;
+  /// The session of a token hash, with its user's name; nullopt when there is none (or its user
+  /// is gone).
   virtual std::optional<SessionRow> Session(const std::string& tokenHash) = 0;
   virtual void TouchSession(const std::string& tokenHash, std::int64_t now) = 0;
   virtual bool DeleteSession(const std::string& tokenHash) = 0;
@@ -123,26 +132,29 @@ class Database {
   virtual std::optional<ImageRow> ImageById(const std::string& id) = 0;
 
   /// Keeps the higher of the stored best and `score` (an equal score keeps the older time);
-  /// the outcome is the best after the commit.
+  /// the outcome is the best after the commit. Scores sent at once share a transaction.
   virtual SubmitOutcome SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) = 0;
-  virtual void ForEachScore(int board, const std::function<void(const ScoreEntry&)>& visit) = 0;
+  /// Every entry of a board with its player's name.
+  virtual void ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view username)>& visit) = 0;
   /// Keeps the replay of a player's run of `score` on the board, in place of the one kept unless
   /// that one is of a higher score (two posts at once keep the better run).
   virtual void StoreReplay(int board, std::int64_t userId, std::int64_t score, const std::string& replay) = 0;
   /// The replay kept for the player's entry on the board, if any.
   virtual std::optional<std::string> ReplayOf(int board, std::int64_t userId) = 0;
-  /// Up to `limit` rows of the board in listing order, starting at `first` (inclusive): a range
-  /// scan of the board's ranking index.
-  virtual std::vector<BoardRow> ScoresFrom(int board, const ScoreEntry& first, int limit) = 0;
   virtual std::vector<std::pair<std::int64_t, std::string>> Usernames(const std::vector<std::int64_t>& ids) = 0;
 
   /// True when the database answers.
   virtual bool Ping() = 0;
+  /// True when a read never waits long (an embedded file): reads may then run on the threads
+  /// that serve the network. A database across a socket says false.
+  virtual bool QuickReads() const = 0;
 
   /// Calls `onScore` from a thread of the database's own for every score improvement any server
-  /// commits, and `onResync` when some may have been missed (then the caller reloads). A
-  /// database only one process writes (SQLite) has nothing to follow.
-  virtual void FollowScores(std::function<void(int, const ScoreEntry&)> onScore, std::function<void()> onResync) {
+  /// commits (with the player's name, or an empty one when the announcement had none), and
+  /// `onResync` when some may have been missed (then the caller reloads). A database only one
+  /// process writes (SQLite) has nothing to follow.
+  using ScoreHeard = std::function<void(int board, const ScoreEntry&, std::string_view username)>;
+  virtual void FollowScores(ScoreHeard onScore, std::function<void()> onResync) {
     (void)onScore;
     (void)onResync;
   }

@@ -56,8 +56,8 @@ Service::Service(std::unique_ptr<Database> database, ServiceOptions options)
   // A log-in for a name nobody has checks this instead, so that it takes as long as a real one.
   dummyHash_ = Hash(NewToken());
 
-  database_->FollowScores([this](int board, const ScoreEntry& e) {
-        if (ValidBoard(board)) boards_[board].Apply(e);
+  database_->FollowScores([this](int board, const ScoreEntry& e, std::string_view name) {
+        if (ValidBoard(board)) boards_[board].Apply(e, name);
       },
       [this] { LoadBoards(); });
   LoadBoards();
@@ -83,7 +83,7 @@ Error Service::Unavailable(const std::exception& e) const {
 void Service::LoadBoards() {
   // Scores only ever rise, and Apply keeps the higher one, so loading over a live index is safe.
   for (int board = 0; board < kBoardCount; ++board) {
-    database_->ForEachScore(board, [&](const ScoreEntry& e) { boards_[board].Apply(e); });
+    database_->ForEachScore(board, [&](const ScoreEntry& e, std::string_view name) { boards_[board].Apply(e, name); });
   }
 }
 
@@ -204,23 +204,26 @@ Result<Session> Service::LogInDevice(const std::string& deviceId, const Client& 
   }
 }
 
-Result<std::int64_t> Service::Authenticate(std::string_view token) {
+Quick<User> Service::Authenticate(std::string_view token, bool mayWait) {
   if (!LooksLikeToken(token)) return InvalidToken();
+  if (!mayWait && !database_->QuickReads()) return std::nullopt;
   const std::string hash = hasher_->Token(token);
   const std::optional<SessionRow> s = database_->Session(hash);
   if (!s) return InvalidToken();
   const std::int64_t now = Now();
-  if (now - s->lastUsedAt > options_.settings.tokenDays * kDay) {
+  const bool expired = now - s->lastUsedAt > options_.settings.tokenDays * kDay;
+  if ((expired || now - s->lastUsedAt >= kTouchEvery) && !mayWait) return std::nullopt;
+  if (expired) {
     database_->DeleteSession(hash);
     return InvalidToken();
   }
   if (now - s->lastUsedAt >= kTouchEvery) database_->TouchSession(hash, now);
-  return s->userId;
+  return User{s->userId, s->username};
 }
 
 Result<Done> Service::LogOut(std::string_view token) {
   try {
-    if (!Authenticate(token)) return InvalidToken();
+    if (!*Authenticate(token, true)) return InvalidToken();
     if (!database_->DeleteSession(hasher_->Token(token))) return InvalidToken();
     return Done{};
   } catch (const std::exception& e) {
@@ -228,17 +231,16 @@ Result<Done> Service::LogOut(std::string_view token) {
   }
 }
 
-Result<User> Service::Me(std::string_view token) {
+Quick<User> Service::MeCall(std::string_view token, bool mayWait) {
   try {
-    const Result<std::int64_t> id = Authenticate(token);
-    if (!id) return id.error();
-    const std::optional<UserRow> user = database_->UserById(id.value());
-    if (!user) return InvalidToken();
-    return User{user->id, user->username};
+    return Authenticate(token, mayWait);
   } catch (const std::exception& e) {
     return Unavailable(e);
   }
 }
+
+Result<User> Service::Me(std::string_view token) { return *MeCall(token, true); }
+Quick<User> Service::TryMe(std::string_view token) { return MeCall(token, false); }
 
 Result<RecordStored> Service::PostRecord(const std::string& recordClass, const std::optional<std::string>& token,
                                          const nlohmann::json& fields, const Client& client) {
@@ -248,9 +250,9 @@ Result<RecordStored> Service::PostRecord(const std::string& recordClass, const s
   try {
     std::optional<std::int64_t> owner;
     if (token) {
-      const Result<std::int64_t> id = Authenticate(*token);
-      if (!id) return id.error();
-      owner = id.value();
+      const Result<User> user = *Authenticate(*token, true);
+      if (!user) return user.error();
+      owner = user->id;
     }
     const LimitSettings& l = options_.settings.limits;
     if (auto e = Limit("records:" + client.address, l.recordsPerAddress, l.recordsWindow, false)) return *e;
@@ -302,46 +304,87 @@ Result<std::string> Service::EntryReplay(int board, std::int64_t place) {
   }
 }
 
-Result<ScorePosted> Service::PostScore(std::string_view token, int board, std::int64_t score,
-                                       const std::optional<std::string>& replayBase64) {
+bool Service::NeedsProof(std::int64_t score, const std::optional<std::string>& replayBase64) const {
+  // A score of 0 claims no run at all (nothing played yet) and needs no replay.
+  return (options_.settings.replays.required && score > 0) || replayBase64.has_value();
+}
+
+Quick<ScorePosted> Service::PostScoreCall(std::string_view token, int board, std::int64_t score,
+                                          const std::optional<std::string>& replayBase64, bool mayWait) {
   if (!ValidBoard(board)) return NoSuchBoard();
   try {
-    const Result<std::int64_t> user = Authenticate(token);
-    if (!user) return user.error();
+    const Quick<User> user = Authenticate(token, mayWait);
+    if (!user || !*user) return user ? Quick<ScorePosted>(user->error()) : std::nullopt;
     if (!IsValidScore(score)) {
       return MakeError(ErrorCode::InvalidScore, "A score must be a whole number from 0 to 100000.");
     }
-    // The replay is played here, on the caller's thread: the server's bounded worker pool.
+    // A replay is played on the caller's thread, which for the server is its bounded worker pool:
+    // never on a thread that serves the network. A proven score is checked before it is compared
+    // with the best, so that a post with a replay that proves nothing is refused either way.
+    const bool proof = NeedsProof(score, replayBase64);
+    if (proof && !mayWait) return std::nullopt;
     std::string replay;
-    // A score of 0 claims no run at all (nothing played yet) and needs no replay.
-    if ((options_.settings.replays.required && score > 0) || replayBase64) {
+    if (proof) {
       Result<std::string> proven = ProvenRun(board, score, replayBase64);
       if (!proven) return proven.error();
       replay = std::move(proven.value());
     }
-    const SubmitOutcome out = database_->SubmitScore(board, user.value(), score, Now());
-    if (!replay.empty() && out.best == score) database_->StoreReplay(board, user.value(), score, replay);
+    BoardIndex& index = boards_[board];
+    const std::int64_t id = (*user)->id;
+    // Not above the best the index holds: that best is committed, so the stored one is at least
+    // as high and the database would keep it. A proven run of the best score itself still goes
+    // on, since its replay is kept with the entry.
+    if (const std::optional<ScoreEntry> held = index.Find(id);
+        held && (held->score > score || (held->score == score && replay.empty()))) {
+      return ScorePosted{held->score, index.RankOf(held->score), false};
+    }
+    if (!mayWait) return std::nullopt;
+    const SubmitOutcome out = database_->SubmitScore(board, id, score, Now());
+    if (!replay.empty() && out.best == score) database_->StoreReplay(board, id, score, replay);
     // Told after the commit; another server learns it from the database.
-    boards_[board].Apply(ScoreEntry{user.value(), out.best, out.at});
-    return ScorePosted{out.best, boards_[board].RankOf(out.best), out.improved};
+    index.Apply(ScoreEntry{id, out.best, out.at}, (*user)->username);
+    return ScorePosted{out.best, index.RankOf(out.best), out.improved};
   } catch (const std::exception& e) {
     return Unavailable(e);
   }
 }
 
-std::vector<BoardEntry> Service::Entries(int board, const std::vector<ScoreEntry>& slice) {
+Result<ScorePosted> Service::PostScore(std::string_view token, int board, std::int64_t score,
+                                      const std::optional<std::string>& replayBase64) {
+  return *PostScoreCall(token, board, score, replayBase64, true);
+}
+Quick<ScorePosted> Service::TryPostScore(std::string_view token, int board, std::int64_t score,
+                                         const std::optional<std::string>& replayBase64) {
+  return PostScoreCall(token, board, score, replayBase64, false);
+}
+
+bool Service::FillNames(std::vector<ListedEntry>& entries, bool mayWait) {
   std::vector<std::int64_t> ids;
-  for (const ScoreEntry& e : slice) ids.push_back(e.userId);
+  for (const ListedEntry& e : entries) {
+    if (e.username.empty()) ids.push_back(e.entry.userId);
+  }
+  if (ids.empty()) return true;
+  if (!mayWait && !database_->QuickReads()) return false;
   std::unordered_map<std::int64_t, std::string> names;
   for (auto& [id, name] : database_->Usernames(ids)) names.emplace(id, std::move(name));
-  std::vector<BoardEntry> out;
-  for (const ScoreEntry& e : slice) {
-    out.push_back(BoardEntry{boards_[board].RankOf(e.score), names[e.userId], e.score, e.at});
+  for (ListedEntry& e : entries) {
+    if (e.username.empty()) e.username = names[e.entry.userId];
   }
+  return true;
+}
+
+namespace {
+
+std::vector<BoardEntry> Listing(std::vector<ListedEntry>&& listed) {
+  std::vector<BoardEntry> out;
+  out.reserve(listed.size());
+  for (ListedEntry& e : listed) out.push_back(BoardEntry{e.rank, std::move(e.username), e.entry.score, e.entry.at});
   return out;
 }
 
-Result<BoardPage> Service::Scores(int board, std::int64_t limit, std::int64_t offset) {
+}  // namespace
+
+Quick<BoardPage> Service::ScoresCall(int board, std::int64_t limit, std::int64_t offset, bool mayWait) {
   if (!ValidBoard(board)) return NoSuchBoard();
   if (limit < 1 || limit > kMaxLimit || offset < 0) {
     return MakeError(ErrorCode::InvalidQuery, "limit must be 1 to 100 and offset 0 or more.");
@@ -349,35 +392,45 @@ Result<BoardPage> Service::Scores(int board, std::int64_t limit, std::int64_t of
   try {
     BoardIndex& index = boards_[board];
     BoardPage page{board, index.Size(), {}};
-    const std::vector<ScoreEntry> first = index.Slice(offset, 1);
-    if (first.empty()) return page;
-    for (BoardRow& row : database_->ScoresFrom(board, first.front(), static_cast<int>(limit))) {
-      page.entries.push_back(BoardEntry{index.RankOf(row.entry.score), std::move(row.username), row.entry.score, row.entry.at});
-    }
+    std::vector<ListedEntry> listed = index.Page(offset, limit);
+    if (!FillNames(listed, mayWait)) return std::nullopt;
+    page.entries = Listing(std::move(listed));
     return page;
   } catch (const std::exception& e) {
     return Unavailable(e);
   }
 }
 
-Result<MyPlace> Service::ScoresAroundMe(std::string_view token, int board, std::int64_t around) {
+Result<BoardPage> Service::Scores(int board, std::int64_t limit, std::int64_t offset) {
+  return *ScoresCall(board, limit, offset, true);
+}
+Quick<BoardPage> Service::TryScores(int board, std::int64_t limit, std::int64_t offset) {
+  return ScoresCall(board, limit, offset, false);
+}
+
+Quick<MyPlace> Service::AroundCall(std::string_view token, int board, std::int64_t around, bool mayWait) {
   if (!ValidBoard(board)) return NoSuchBoard();
   try {
-    const Result<std::int64_t> user = Authenticate(token);
-    if (!user) return user.error();
+    const Quick<User> user = Authenticate(token, mayWait);
+    if (!user || !*user) return user ? Quick<MyPlace>(user->error()) : std::nullopt;
     if (around < 0 || around > kMaxAround) return MakeError(ErrorCode::InvalidQuery, "around must be 0 to 50.");
-    BoardIndex& index = boards_[board];
     MyPlace place;
-    const std::optional<ScoreEntry> mine = index.Find(user.value());
-    const std::int64_t position = index.Position(user.value());
-    if (!mine || position < 0) return place;
-    place.me = MyPlace::Me{index.RankOf(mine->score), mine->score, mine->at};
-    const std::int64_t from = std::max<std::int64_t>(0, position - around);
-    place.entries = Entries(board, index.Slice(from, position - from + around + 1));
+    std::optional<PlaceAround> found = boards_[board].Around((*user)->id, around);
+    if (!found) return place;
+    place.me = MyPlace::Me{found->rank, found->mine.score, found->mine.at};
+    if (!FillNames(found->entries, mayWait)) return std::nullopt;
+    place.entries = Listing(std::move(found->entries));
     return place;
   } catch (const std::exception& e) {
     return Unavailable(e);
   }
+}
+
+Result<MyPlace> Service::ScoresAroundMe(std::string_view token, int board, std::int64_t around) {
+  return *AroundCall(token, board, around, true);
+}
+Quick<MyPlace> Service::TryScoresAroundMe(std::string_view token, int board, std::int64_t around) {
+  return AroundCall(token, board, around, false);
 }
 
 Result<Done> Service::AdmitImage(std::string_view clientId, const Client& client) {

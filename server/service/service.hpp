@@ -108,6 +108,11 @@ struct ServiceOptions {
   RunChecker checkRun;
 };
 
+/// The answer of a call made where it must not wait on the database (a thread that serves the
+/// network): nullopt when it would have to; then the ordinary call is made elsewhere.
+template <class T>
+using Quick = std::optional<Result<T>>;
+
 class Service {
  public:
   /// Takes the database, brings its schema up to date, settles the token key (the setting, or
@@ -140,8 +145,20 @@ class Service {
   /// The replay kept for the entry at `place` (1 the first) of the board as it is listed;
   /// not_found when there is no such entry or no replay was kept for it.
   Result<std::string> EntryReplay(int board, std::int64_t place);
+  /// A page of the board, from memory (the rank index keeps the names).
   Result<BoardPage> Scores(int board, std::int64_t limit, std::int64_t offset);
   Result<MyPlace> ScoresAroundMe(std::string_view token, int board, std::int64_t around);
+
+  /// The same calls where waiting is not allowed: they answer from memory, and from the
+  /// database only when its reads are quick (QuickReads) and nothing needs writing. A score that
+  /// does not beat the player's best is answered here: the best the index holds is committed,
+  /// and scores only rise, so the database could not change.
+  Quick<User> TryMe(std::string_view token);
+  /// A post whose replay must be played is never answered here: it waits for a worker.
+  Quick<ScorePosted> TryPostScore(std::string_view token, int board, std::int64_t score,
+                                  const std::optional<std::string>& replayBase64 = std::nullopt);
+  Quick<BoardPage> TryScores(int board, std::int64_t limit, std::int64_t offset);
+  Quick<MyPlace> TryScoresAroundMe(std::string_view token, int board, std::int64_t around);
 
   /// The image host's door: counts the upload against the client address, then checks the
   /// client id against the configured ones (invalid_client) and counts it against that id.
@@ -158,9 +175,18 @@ class Service {
   const char* DatabaseKind() const { return database_->Kind(); }
 
  private:
-  /// The user a token belongs to (and keeps the token alive); invalid_token otherwise. Throws
-  /// DatabaseError: the public operations catch it.
-  Result<std::int64_t> Authenticate(std::string_view token);
+  /// The user a token belongs to (and keeps the token alive); invalid_token otherwise; nullopt
+  /// when that needs a wait `mayWait` does not allow. Throws DatabaseError: the public
+  /// operations catch it.
+  Quick<User> Authenticate(std::string_view token, bool mayWait);
+  Quick<User> MeCall(std::string_view token, bool mayWait);
+  Quick<ScorePosted> PostScoreCall(std::string_view token, int board, std::int64_t score,
+                                   const std::optional<std::string>& replayBase64, bool mayWait);
+  Quick<BoardPage> ScoresCall(int board, std::int64_t limit, std::int64_t offset, bool mayWait);
+  Quick<MyPlace> AroundCall(std::string_view token, int board, std::int64_t around, bool mayWait);
+  /// Names the index was never told (announced by an older server) from the database; false
+  /// when that needs a wait `mayWait` does not allow.
+  bool FillNames(std::vector<ListedEntry>& entries, bool mayWait);
   std::int64_t Now() const;
   void Log(std::string_view line) const;
   Error Unavailable(const std::exception& e) const;
@@ -171,9 +197,10 @@ class Service {
   bool Verify(const std::string& hash, std::string_view password);
   void LoadBoards();
   void Sweep(std::int64_t now);
-  std::vector<BoardEntry> Entries(int board, const std::vector<ScoreEntry>& slice);
   /// The replay's bytes when it proves `score` on `board`; the error to answer otherwise.
   Result<std::string> ProvenRun(int board, std::int64_t score, const std::optional<std::string>& replayBase64);
+  /// Whether a post of `score` must prove it by its replay (a score of 0 claims no run).
+  bool NeedsProof(std::int64_t score, const std::optional<std::string>& replayBase64) const;
 
   std::unique_ptr<Database> database_;
   ServiceOptions options_;

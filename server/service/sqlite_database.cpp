@@ -1,7 +1,14 @@
 #include "service/sqlite_database.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <algorithm>
 #include <unordered_map>
 
 namespace zoki::server {
@@ -95,6 +102,11 @@ class Query {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
   }
+  /// Valid until the next step.
+  std::string_view TextView(int col) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view();
+  }
   std::string Bytes(int col) const {
     const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
@@ -178,17 +190,113 @@ class SqliteDatabase::Reader {
   Connection* c_ = nullptr;
 };
 
-SqliteDatabase::SqliteDatabase(const std::string& path, int readers) : path_(path) {
+namespace {
+
+// A checkpoint is started once this many pages have been added to the WAL since the last one
+// (SQLite's own default), and one that waits for the writer once the WAL has grown this many
+// times larger without a quiet moment in which it could start over.
+constexpr int kCheckpointPages = 1000;
+constexpr int kForceCheckpointTimes = 64;
+
+}  // namespace
+
+namespace {
+
+// At most this many sessions are kept in memory; past it the copies start over.
+constexpr std::size_t kMostSessionsKept = 65536;
+
+}  // namespace
+
+SqliteDatabase::SqliteDatabase(const std::string& path, int readers, Use use)
+    : path_(path), cacheSessions_(use == Use::Sole) {
+  if (use == Use::Sole) {
+    // A lock of its own kind (flock), apart from SQLite's record locks on the same file.
+    lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0) throw DatabaseError("sqlite: cannot open " + path + ": " + std::strerror(errno));
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+      close(lockFd_);
+      throw DatabaseError("sqlite: " + path + " is in use by another zoki-server (one server a file)");
+    }
+  }
   writer_ = OpenConnection(path);
   Writer().Exec("PRAGMA journal_mode = WAL");
+  // WAL with synchronous=NORMAL: a commit is a write to the WAL without an fsync, so it survives
+  // the process crashing but the last commits before a power cut or a crash of the system may be
+  // lost (the file itself is never damaged); the WAL is synced at each checkpoint.
   Writer().Exec("PRAGMA synchronous = NORMAL");
   for (int i = 0; i < (readers < 1 ? 1 : readers); ++i) {
     readers_.push_back(OpenConnection(path));
     freeReaders_.push_back(readers_.back().get());
   }
+  checkpointer_ = OpenConnection(path);
+  checkpointAt_ = kCheckpointPages;
+  // The hook replaces SQLite's own checkpoint at commit.
+  sqlite3_wal_hook(Writer().db, &SqliteDatabase::WalCommitted, this);
+  checkpointThread_ = std::thread([this] { Checkpoints(); });
 }
 
-SqliteDatabase::~SqliteDatabase() = default;
+SqliteDatabase::~SqliteDatabase() {
+  {
+    std::lock_guard lock(checkpointMutex_);
+    stopping_ = true;
+  }
+  checkpointWake_.notify_one();
+  checkpointThread_.join();
+  // Closing any descriptor of the file drops SQLite's own locks on it: the lock's goes last.
+  checkpointer_.reset();
+  readers_.clear();
+  writer_.reset();
+  if (lockFd_ >= 0) close(lockFd_);
+}
+
+void SqliteDatabase::RememberSession(const std::string& tokenHash, const SessionRow& row, std::uint64_t readAt) {
+  std::lock_guard lock(sessionsMutex_);
+  // A change committed since the read began may have made it stale: keep nothing then.
+  if (readAt != sessionChanges_) return;
+  if (sessions_.size() >= kMostSessionsKept) sessions_.clear();
+  sessions_.insert_or_assign(tokenHash, row);
+}
+
+void SqliteDatabase::ForgetSessions(const std::function<bool(const std::string&, const SessionRow&)>& gone) {
+  std::lock_guard lock(sessionsMutex_);
+  ++sessionChanges_;
+  std::erase_if(sessions_, [&](const auto& entry) { return gone(entry.first, entry.second); });
+}
+
+int SqliteDatabase::WalCommitted(void* self, sqlite3*, const char*, int pages) {
+  auto& db = *static_cast<SqliteDatabase*>(self);
+  bool wake = false;
+  {
+    std::lock_guard lock(db.checkpointMutex_);
+    // A WAL smaller than before started over: count from its start again.
+    if (pages < db.walPages_) db.checkpointAt_ = std::min(db.checkpointAt_, kCheckpointPages);
+    db.walPages_ = pages;
+    if (pages >= db.checkpointAt_ && !db.checkpointDue_) wake = db.checkpointDue_ = true;
+  }
+  if (wake) db.checkpointWake_.notify_one();
+  return SQLITE_OK;
+}
+
+void SqliteDatabase::Checkpoints() {
+  std::unique_lock lock(checkpointMutex_);
+  for (;;) {
+    checkpointWake_.wait(lock, [&] { return checkpointDue_ || stopping_; });
+    if (stopping_) return;
+    const int pages = walPages_;
+    lock.unlock();
+    // Passive: copies what no reader still needs and lets the writer go on. Only a WAL that
+    // never found a quiet moment to start over makes the writer wait for one.
+    const int mode = pages >= kForceCheckpointTimes * kCheckpointPages ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
+    int log = 0;
+    int done = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(checkpointer_->db, nullptr, mode, &log, &done);
+    lock.lock();
+    checkpointDue_ = false;
+    // All copied: the next write starts the WAL over. Otherwise wait for as much again.
+    checkpointAt_ = rc == SQLITE_OK && done >= log ? kCheckpointPages : log + kCheckpointPages;
+    if (walPages_ >= checkpointAt_) checkpointDue_ = true;
+  }
+}
 
 void SqliteDatabase::Migrate() {
   std::lock_guard lock(writerMutex_);
@@ -279,13 +387,29 @@ void SqliteDatabase::InsertSession(const std::string& tokenHash, std::int64_t us
 }
 
 std::optional<SessionRow> SqliteDatabase::Session(const std::string& tokenHash) {
-  Reader r(*this);
-  Query q(*r, "SELECT user_id, last_used_at FROM sessions WHERE token_hash = ?");
-  q.Bind(tokenHash);
-  if (!q.Step()) return std::nullopt;
-  return SessionRow{q.Int(0), q.Int(1)};
+  std::uint64_t readAt = 0;
+  if (cacheSessions_) {
+    std::lock_guard lock(sessionsMutex_);
+    if (const auto it = sessions_.find(tokenHash); it != sessions_.end()) return it->second;
+    readAt = sessionChanges_;
+  }
+  const std::optional<SessionRow> row = ReadSession(tokenHash);
+  if (row && cacheSessions_) RememberSession(tokenHash, *row, readAt);
+  return row;
 }
 
+std::optional<SessionRow> SqliteDatabase::ReadSession(const std::string& tokenHash) {
+  Reader r(*this);
+  Query q(*r,
+          "SELECT s.user_id, s.last_used_at, u.username FROM sessions s JOIN users u ON u.id = s.user_id "
+          "WHERE s.token_hash = ?");
+  q.Bind(tokenHash);
+  if (!q.Step()) return std::nullopt;
+  return SessionRow{q.Int(0), q.Int(1), q.Text(2)};
+}
+
+// Each change to a session drops the copy kept of it once the change is committed; the copy is
+// read anew at its next use.
 void SqliteDatabase::TouchSession(const std::string& tokenHash, std::int64_t now) {
   std::lock_guard lock(writerMutex_);
   Query(Writer(), "UPDATE sessions SET last_used_at = ? WHERE token_hash = ? AND last_used_at < ?")
@@ -293,18 +417,21 @@ void SqliteDatabase::TouchSession(const std::string& tokenHash, std::int64_t now
       .Bind(tokenHash)
       .Bind(now)
       .Run();
+  if (cacheSessions_) ForgetSessions([&](const std::string& hash, const SessionRow&) { return hash == tokenHash; });
 }
 
 bool SqliteDatabase::DeleteSession(const std::string& tokenHash) {
   std::lock_guard lock(writerMutex_);
   Query q(Writer(), "DELETE FROM sessions WHERE token_hash = ?");
   q.Bind(tokenHash).Run();
+  if (cacheSessions_) ForgetSessions([&](const std::string& hash, const SessionRow&) { return hash == tokenHash; });
   return q.Changes() == 1;
 }
 
 void SqliteDatabase::DeleteSessionsUnusedSince(std::int64_t before) {
   std::lock_guard lock(writerMutex_);
   Query(Writer(), "DELETE FROM sessions WHERE last_used_at < ?").Bind(before).Run();
+  if (cacheSessions_) ForgetSessions([&](const std::string&, const SessionRow& row) { return row.lastUsedAt < before; });
 }
 
 RateDecision SqliteDatabase::RateTake(const std::string& bucket, std::int64_t now, std::int64_t window, int limit,
@@ -389,15 +516,15 @@ std::optional<ImageRow> SqliteDatabase::ImageById(const std::string& id) {
   return ImageRow{q.Text(0), q.Int(1), static_cast<int>(q.Int(2)), static_cast<int>(q.Int(3)), q.Bytes(4)};
 }
 
-SubmitOutcome SqliteDatabase::SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) {
-  std::lock_guard lock(writerMutex_);
-  Connection& w = Writer();
+namespace {
+
+SubmitOutcome UpsertScore(Connection& w, const ScoreWrite& s) {
   {
     Query q(w,
             "INSERT INTO scores (board, user_id, score, at) VALUES (?, ?, ?, ?) "
             "ON CONFLICT (board, user_id) DO UPDATE SET score = excluded.score, at = excluded.at "
             "WHERE excluded.score > scores.score RETURNING score, at");
-    q.Bind(std::int64_t{board}).Bind(userId).Bind(score).Bind(now);
+    q.Bind(std::int64_t{s.board}).Bind(s.userId).Bind(s.score).Bind(s.now);
     if (q.Step()) {
       SubmitOutcome out{true, q.Int(0), q.Int(1)};
       q.Run();
@@ -405,9 +532,18 @@ SubmitOutcome SqliteDatabase::SubmitScore(int board, std::int64_t userId, std::i
     }
   }
   Query q(w, "SELECT score, at FROM scores WHERE board = ? AND user_id = ?");
-  q.Bind(std::int64_t{board}).Bind(userId);
+  q.Bind(std::int64_t{s.board}).Bind(s.userId);
   if (!q.Step()) throw DatabaseError("sqlite: score vanished");
   return SubmitOutcome{false, q.Int(0), q.Int(1)};
+}
+
+}  // namespace
+
+SubmitOutcome SqliteDatabase::SubmitScore(int board, std::int64_t userId, std::int64_t score, std::int64_t now) {
+  ScoreWrite write{board, userId, score, now, {}, nullptr};
+  scoreWrites_.Run(write, [this](const std::vector<ScoreWrite*>& batch) { CommitScores(batch); });
+  if (write.error) std::rethrow_exception(write.error);
+  return write.out;
 }
 
 void SqliteDatabase::StoreReplay(int board, std::int64_t userId, std::int64_t score, const std::string& replay) {
@@ -428,35 +564,34 @@ std::optional<std::string> SqliteDatabase::ReplayOf(int board, std::int64_t user
   return q.Bytes(0);
 }
 
-void SqliteDatabase::ForEachScore(int board, const std::function<void(const ScoreEntry&)>& visit) {
-  Reader r(*this);
-  Query q(*r, "SELECT user_id, score, at FROM scores WHERE board = ?");
-  q.Bind(std::int64_t{board});
-  while (q.Step()) visit(ScoreEntry{q.Int(0), q.Int(1), q.Int(2)});
+void SqliteDatabase::CommitScores(const std::vector<ScoreWrite*>& batch) {
+  std::lock_guard lock(writerMutex_);
+  Connection& w = Writer();
+  try {
+    Transaction tx(w);
+    for (ScoreWrite* s : batch) s->out = UpsertScore(w, *s);
+    tx.Commit();
+    return;
+  } catch (const DatabaseError&) {
+    if (batch.size() == 1) throw;
+  }
+  // One by one, so that a write that fails fails alone.
+  for (ScoreWrite* s : batch) {
+    try {
+      Transaction tx(w);
+      s->out = UpsertScore(w, *s);
+      tx.Commit();
+    } catch (const DatabaseError&) {
+      s->error = std::current_exception();
+    }
+  }
 }
 
-std::vector<BoardRow> SqliteDatabase::ScoresFrom(int board, const ScoreEntry& first, int limit) {
+void SqliteDatabase::ForEachScore(int board, const std::function<void(const ScoreEntry&, std::string_view)>& visit) {
   Reader r(*this);
-  std::vector<BoardRow> rows;
-  auto read = [&](Query& q) {
-    while (q.Step()) rows.push_back(BoardRow{ScoreEntry{q.Int(0), q.Int(1), q.Int(2)}, q.Text(3)});
-  };
-  {
-    // The rest of the first entry's score, then the lower scores: two range scans of scores_rank.
-    Query q(*r,
-            "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id "
-            "WHERE s.board = ? AND s.score = ? AND (s.at, s.user_id) >= (?, ?) ORDER BY s.at, s.user_id LIMIT ?");
-    q.Bind(std::int64_t{board}).Bind(first.score).Bind(first.at).Bind(first.userId).Bind(std::int64_t{limit});
-    read(q);
-  }
-  if (static_cast<int>(rows.size()) < limit) {
-    Query q(*r,
-            "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id "
-            "WHERE s.board = ? AND s.score < ? ORDER BY s.score DESC, s.at, s.user_id LIMIT ?");
-    q.Bind(std::int64_t{board}).Bind(first.score).Bind(std::int64_t{limit - static_cast<int>(rows.size())});
-    read(q);
-  }
-  return rows;
+  Query q(*r, "SELECT s.user_id, s.score, s.at, u.username FROM scores s JOIN users u ON u.id = s.user_id WHERE s.board = ?");
+  q.Bind(std::int64_t{board});
+  while (q.Step()) visit(ScoreEntry{q.Int(0), q.Int(1), q.Int(2)}, q.TextView(3));
 }
 
 std::vector<std::pair<std::int64_t, std::string>> SqliteDatabase::Usernames(const std::vector<std::int64_t>& ids) {

@@ -52,5 +52,45 @@ TEST(BoardIndex, SlicesAtTheEdges) {
   EXPECT_EQ(board.Slice(3, 2).front().userId, 3);
 }
 
+// Pages and places as listings show them: ranks read at one moment (a page that starts inside a
+// group of equal scores shares that group's rank), and the names kept with the entries.
+TEST(BoardIndex, PagesAndPlacesWithRanksAndNames) {
+  BoardIndex board;
+  // score 300, then three on 200 (listed by time), then 100.
+  board.Apply({1, 300, 10}, "one");
+  board.Apply({2, 200, 30}, "two");
+  board.Apply({3, 200, 20}, "three");
+  board.Apply({4, 200, 25});
+  board.Apply({5, 100, 5}, "five");
+  board.Apply({4, 150, 1}, "four");  // lower: the entry stays, the name joins it
+  const std::vector<ListedEntry> page = board.Page(2, 10);
+  ASSERT_EQ(page.size(), 3u);
+  const std::int64_t users[] = {4, 2, 5};
+  const std::int64_t ranks[] = {2, 2, 5};
+  const char* names[] = {"four", "two", "five"};
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(page[i].entry.userId, users[i]);
+    EXPECT_EQ(page[i].rank, ranks[i]);
+    EXPECT_EQ(page[i].username, names[i]);
+  }
+  // An improvement carries the name along.
+  EXPECT_TRUE(board.Apply({5, 400, 50}));
+  const std::optional<PlaceAround> top = board.Around(5, 1);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->rank, 1);
+  EXPECT_EQ(top->mine, (ScoreEntry{5, 400, 50}));
+  ASSERT_EQ(top->entries.size(), 2u);  // nobody above the first
+  EXPECT_EQ(top->entries[0].username, "five");
+  EXPECT_EQ(top->entries[1].rank, 2);
+  const std::optional<PlaceAround> last = board.Around(2, 2);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->rank, 3);
+  ASSERT_EQ(last->entries.size(), 3u);  // two above, nobody below
+  EXPECT_EQ(last->entries.back().entry.userId, 2);
+  EXPECT_FALSE(board.Around(9, 5));
+  EXPECT_TRUE(board.Page(5, 3).empty());
+}
+
 }  // namespace
 }  // namespace zoki::server

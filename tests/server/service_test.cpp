@@ -2,11 +2,15 @@
 // windows, token lifetimes, rehashing, device players, records and boards.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "http/open_database.hpp"
 #include "service/service.hpp"
+#include "service/sqlite_database.hpp"
 #include "support.hpp"
 
 namespace zoki::server {
@@ -28,11 +32,15 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
     settings_.limits.authPerAddress = 1000;
     service_ = Open();
   }
+  /// A new service on the test's database; the one before goes first, since a server's SQLite
+  /// file takes one service at a time.
   std::unique_ptr<Service> Open() {
+    service_.reset();
     ServiceOptions o;
     o.settings = settings_;
     o.clock = [this] { return now_.load(); };
-    return std::make_unique<Service>(OpenDatabase(db_->url(), 2), o);
+    // As a server opens it: a SQLite file is then the service's alone.
+    return std::make_unique<Service>(OpenDatabase(db_->url(), 2, {}, true), o);
   }
   Session SignUp(const std::string& name) {
     Result<Session> s = service_->SignUp(name, kPassword, client_);
@@ -258,6 +266,90 @@ TEST_P(ServiceTest, BoardsRankTheBestScoreOfEachPlayer) {
   EXPECT_EQ(service_->ScoresAroundMe(d.token, 1, 0)->me->rank, 4);
 }
 
+// Posts that arrive together share a commit: each still answers with its player's best after
+// it, the one carrying a player's highest score improved, and the board keeps every maximum.
+TEST_P(ServiceTest, ScoresSentAtOnceKeepEachPlayersBest) {
+  settings_.replays.required = false;  // any scores: proofs by replay are tested with the replays
+  service_ = Open();
+  constexpr int kPlayers = 6;
+  constexpr int kThreads = 8;
+  constexpr int kPosts = 40;
+  std::vector<std::string> tokens;
+  for (int p = 0; p < kPlayers; ++p) tokens.push_back(service_->LogInDevice(std::string(40, static_cast<char>('a' + p)), client_)->token);
+  struct Sent {
+    int player;
+    std::int64_t score;
+    Result<ScorePosted> answer;
+  };
+  std::vector<std::vector<Sent>> sent(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPosts; ++i) {
+        const int player = (t + i) % kPlayers;
+        // Distinct scores, so that each player's highest is sent once.
+        const std::int64_t score = 1 + (i * kThreads + t) * 7 % (kThreads * kPosts);
+        sent[t].push_back(Sent{player, score, service_->PostScore(tokens[player], 2, score)});
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::int64_t highest[kPlayers] = {};
+  for (const auto& list : sent) {
+    for (const Sent& s : list) highest[s.player] = std::max(highest[s.player], s.score);
+  }
+  for (const auto& list : sent) {
+    for (const Sent& s : list) {
+      ASSERT_TRUE(s.answer) << s.answer.error().message;
+      EXPECT_GE(s.answer->best, s.score);
+      EXPECT_LE(s.answer->best, highest[s.player]);
+      if (s.score == highest[s.player]) EXPECT_TRUE(s.answer->improved) << s.player;
+      if (s.answer->improved) EXPECT_EQ(s.answer->best, s.score);
+    }
+  }
+  // The index and, after a restart, the database agree on every best.
+  for (int restart = 0; restart < 2; ++restart) {
+    SCOPED_TRACE(restart);
+    const Result<BoardPage> page = service_->Scores(2, 10, 0);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->total, kPlayers);
+    for (int p = 0; p < kPlayers; ++p) {
+      const Result<MyPlace> mine = service_->ScoresAroundMe(tokens[p], 2, 0);
+      ASSERT_TRUE(mine && mine->me);
+      EXPECT_EQ(mine->me->score, highest[p]);
+    }
+    service_.reset();
+    service_ = Open();
+  }
+}
+
+// Tokens checked at once (on PostgreSQL they share a query): each answers with its own player,
+// and one logged out just before answers invalid_token, also while others are being read.
+TEST_P(ServiceTest, TokensCheckedAtOnceEachFindTheirOwnPlayer) {
+  constexpr int kPlayers = 12;
+  constexpr int kThreads = 8;
+  std::vector<Session> players;
+  for (int p = 0; p < kPlayers; ++p) {
+    players.push_back(service_->LogInDevice(std::string(40, static_cast<char>('a' + p)), client_).value());
+  }
+  ASSERT_TRUE(service_->LogOut(players[0].token));
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 60; ++i) {
+        const Session& p = players[static_cast<std::size_t>((t * 7 + i) % kPlayers)];
+        const Result<User> me = service_->Me(p.token);
+        const bool right = &p == &players[0] ? !me && me.error().code == ErrorCode::InvalidToken
+                                             : me && me->id == p.user.id && me->username == p.user.username;
+        if (!right) ++wrong;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_P(ServiceTest, ScoreErrors) {
   const Session s = SignUp("Zoki");
   EXPECT_EQ(service_->PostScore(s.token, 3, 10).error().code, ErrorCode::NoSuchBoard);
@@ -269,6 +361,27 @@ TEST_P(ServiceTest, ScoreErrors) {
 
 INSTANTIATE_TEST_SUITE_P(Db, ServiceTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+// A server's SQLite file is its alone: its sessions are kept in memory on that ground, so a
+// second server on the file is refused; the records command still reads beside it.
+TEST(ServiceStorage, OneServerASqliteFile) {
+  TestDatabase db("sqlite");
+  const std::string path = db.url().substr(7);
+  {
+    SqliteDatabase first(path, 1, SqliteDatabase::Use::Sole);
+    first.Migrate();
+    try {
+      SqliteDatabase second(path, 1, SqliteDatabase::Use::Sole);
+      ADD_FAILURE() << "a second server opened the file";
+    } catch (const DatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find("in use by another zoki-server"), std::string::npos) << e.what();
+    }
+    SqliteDatabase reader(path, 1);
+    EXPECT_TRUE(reader.LatestRecords("Any", 10).empty());
+  }
+  SqliteDatabase again(path, 1, SqliteDatabase::Use::Sole);
+  EXPECT_TRUE(again.Ping());
+}
 
 // What the database keeps of secrets: no token, device id or password appears in it.
 TEST(ServiceStorage, KeepsNoSecretInTheClear) {
