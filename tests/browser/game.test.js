@@ -87,3 +87,20 @@ test('two fingers landing together are two presses', async () => {
   s = await until(page, (x) => zokiCell(x) === from - 7, 'both moves (up, then left)', 5);
   await page.context().close();
 });
+
+test('two presses of a key within one frame are two moves', async () => {
+  const page = await open(env);
+  await page.mouse.click(640, 500);
+  await until(page, (x) => x.GameManager.TitleCallFlag === 1 && x.objects.StartButton.active, 'the start screen');
+  let s = await pressUntil(page, 'StartButton', (x) => x.GameManager.NowBeatFlag >= 1, 'the run starting');
+  const from = zokiCell(s);
+  // Both presses from one task of the page: no frame can come between them.
+  await page.evaluate(() => {
+    for (let i = 0; i < 2; i++) {
+      for (const type of ['keydown', 'keyup']) window.dispatchEvent(new KeyboardEvent(type, {key: 'ArrowUp', bubbles: true}));
+    }
+  });
+  s = await until(page, (x) => zokiCell(x) === from - 16, 'two rows up', 5);
+  assert.deepEqual(page.errors, [], 'no console errors');
+  await page.context().close();
+});

@@ -375,14 +375,13 @@ EMSCRIPTEN_KEEPALIVE const char* zoki_point_of(const char* name) {
 /// Text the page's text entry took (the phone's keyboard, an input method), for the focused field.
 EMSCRIPTEN_KEEPALIVE void zoki_text_typed(const char* text) {
   if (!game || !text || !*text || !IsValidUtf8(text)) return;
-  game->runtime.engine.input.QueueText(text);
+  game->input.Typed(text);
 }
 
 /// The text entry's delete key (a phone's keyboard sends no key event for it).
 EMSCRIPTEN_KEEPALIVE void zoki_text_backspace() {
   if (!game) return;
-  game->runtime.engine.input.QueueKey(Key::Backspace, true);
-  game->runtime.engine.input.QueueKey(Key::Backspace, false);
+  game->input.Backspace();
 }
 
 /// The picture a score post takes now, through the game's own capture and JPEG encoder: JPEG
