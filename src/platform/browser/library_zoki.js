@@ -346,6 +346,12 @@ mergeInto(LibraryManager.library, {
     return ZokiCanvas.urlBytes(url, bytes, size);
   },
 
+  // The game kept a file in the data folder (a run's replay): the page writes the folder back to
+  // its IndexedDB.
+  zoki_files_changed: function () {
+    if (Module['zokiFilesChanged']) Module['zokiFilesChanged']();
+  },
+
   $ZokiAudio: {
     contexts: [null],
     // The worklet that plays the mixer's chunks back to back, says which mixer frame it plays at

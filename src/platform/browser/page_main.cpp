@@ -62,6 +62,7 @@ void zoki_open_url(const char* url);
 void zoki_web_answered(int id, int status, const char* body, const char* error);
 char* zoki_page_origin();
 void zoki_text_fields(const float* spots, int count);
+void zoki_files_changed();
 }
 
 namespace zoki::browser {
@@ -72,6 +73,9 @@ constexpr const char* kAssetDir = "/assets";
 // The data folder's files live in the page's storage under this prefix and their names
 // ("zoki/data/prefs.txt", where earlier builds of the page kept the saved progress too).
 constexpr const char* kStoragePrefix = "zoki/data/";
+// The data folder itself, for the files that are no texts (the replays/ folder): the page mounts
+// its IndexedDB there before the game starts (zoki-page.js).
+constexpr const char* kDataDir = "/zoki-data";
 constexpr const char* kCanvas = "#zoki-canvas";
 // As in the desktop's autoplay: after this many bars the bot walks into a walker.
 constexpr int kBotBarCap = 2000;
@@ -268,6 +272,8 @@ EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText, int audioBufferFrames)
   }
   RuntimeConfig config = PageConfig(*o);
   if (o->dataDir.empty()) {
+    // The text files in local storage; the folder itself (the replays) is the page's IndexedDB.
+    config.dataDir = kDataDir;
     config.storage = [](const std::string& name) { return std::make_unique<PageStorage>(kStoragePrefix + name); };
   }
   config.audioOut.clear();
@@ -279,6 +285,9 @@ EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText, int audioBufferFrames)
   services.capture = &g.capture;
   services.jpeg = &g.jpeg;
   g.runtime.SetServices(services);
+  g.runtime.recorder.onFinished = [](const replay::Replay&, bool saved) {
+    if (saved) zoki_files_changed();
+  };
   if (auto device = WebAudioDevice::Open(g.runtime.mixer, g.runtime.audio,
                                          audioBufferFrames > 0 ? audioBufferFrames : WebAudioDevice::kDefaultBufferFrames)) {
     g.sound = device.get();

@@ -81,6 +81,48 @@
 
   function args(list) { return list.join('\n'); }
 
+  // The data folder's files that are no text entries of local storage — the runs' replays — are
+  // kept in the page's IndexedDB: read in before the game starts, written back whenever the game
+  // has kept one (module.zokiFilesChanged). Without IndexedDB they last as long as the page.
+  var kDataDir = '/zoki-data';
+  function keptFiles(module) {
+    var FS = module.FS;
+    FS.mkdir(kDataDir);
+    var IDBFS = FS.filesystems && FS.filesystems.IDBFS;
+    var unkept = function (why) {
+      console.warn('zoki: replays are kept only while the page is open (' + why + ')');
+      return Promise.resolve();
+    };
+    if (!IDBFS || typeof indexedDB === 'undefined') return unkept('no IndexedDB');
+    try {
+      FS.mount(IDBFS, {}, kDataDir);
+    } catch (e) {
+      return unkept(e.message || String(e));
+    }
+    var saving = false, again = false;
+    module.zokiFilesChanged = function () {
+      if (saving) {
+        again = true;  // one write at a time; the next takes everything changed meanwhile
+        return;
+      }
+      saving = true;
+      FS.syncfs(false, function (err) {
+        saving = false;
+        if (err) console.warn('zoki: the replays could not be written to IndexedDB (' + err + ')');
+        if (again) {
+          again = false;
+          module.zokiFilesChanged();
+        }
+      });
+    };
+    return new Promise(function (resolve) {
+      FS.syncfs(true, function (err) {
+        if (err) console.warn('zoki: the kept replays could not be read from IndexedDB (' + err + ')');
+        resolve();
+      });
+    });
+  }
+
   // The settings file beside the page, or null when the host serves none.
   function settingsText() {
     return fetch('settings.txt', {cache: 'no-store'}).then(function (r) {
@@ -341,13 +383,15 @@
       show('');
       return;
     }
-    var buffer = parseInt(params.get('audio-buffer') || '0', 10) || 0;
-    var list = params.has('autoplay') ? ['--autoplay', '--seed', params.get('autoplay') || '1'] : [];
-    if (all[3]) list.push('--config', '/settings.txt');
-    var rc = module.ccall('zoki_start', 'number', ['string', 'number'], [args(list), buffer]);
-    if (rc !== 0) throw new Error('the game did not start (status ' + rc + ')');
-    show('');
-    canvas.focus();
+    return keptFiles(module).then(function () {
+      var buffer = parseInt(params.get('audio-buffer') || '0', 10) || 0;
+      var list = params.has('autoplay') ? ['--autoplay', '--seed', params.get('autoplay') || '1'] : [];
+      if (all[3]) list.push('--config', '/settings.txt');
+      var rc = module.ccall('zoki_start', 'number', ['string', 'number'], [args(list), buffer]);
+      if (rc !== 0) throw new Error('the game did not start (status ' + rc + ')');
+      show('');
+      canvas.focus();
+    });
   }).catch(function (e) {
     show('zoki could not start: ' + e.message);
     console.error('zoki: ' + e.message);
