@@ -419,7 +419,7 @@ mergeInto(LibraryManager.library, {
       held: 0, received: 0, pushed: 0};
     var handle = ZokiAudio.contexts.push(entry) - 1;
     Module['zokiAudio'] = entry;
-    if (ctx.audioWorklet && typeof AudioWorkletNode !== 'undefined') {
+    if (ctx.audioWorklet && typeof AudioWorkletNode !== 'undefined' && !Module['zokiScriptNode']) {
       entry.worklet = true;
       var url = URL.createObjectURL(new Blob([ZokiAudio.worklet], {type: 'text/javascript'}));
       ctx.audioWorklet.addModule(url).then(function () {

@@ -7,7 +7,8 @@
 //   await window.zokiAutoplay({seed: 3, runs: 1, difficulty: 2, bpm: 180}) -> what
 //       `zoki --headless --autoplay --seed 3 --runs 1 --difficulty 2 --bpm 180` prints
 //
-// Address options: ?audio-buffer=N (frames a sound buffer), ?autoplay[=SEED] (the bot plays),
+// Address options: ?audio-buffer=N (frames a sound buffer), ?audio=script (the sound through a
+// script node, as on a plain http page on the local network), ?autoplay[=SEED] (the bot plays),
 // ?nogame (load without starting the game, for tests of the headless driver alone).
 //
 // Settings: the game reads settings.txt beside the page, when the host serves one (the desktop's
@@ -276,6 +277,7 @@
   var started = Promise.all([
     createZoki({
       canvas: canvas,
+      zokiScriptNode: params.get('audio') === 'script',
       print: function (line) { if (output) output.push(line); else console.log(line); },
       printErr: function (line) { console.warn(line); },
     }),
@@ -342,7 +344,7 @@
         var audio = module.zokiAudio;
         return {firstFrameMs: f(0), frameWorkMs: f(1), cueLatencyMs: f(2), statedLatencyMs: f(3), driftMs: f(4),
           snaps: f(5), headroomMs: f(6), latencyChanges: f(7), queueFrames: f(8), soundSettled: f(9) === 1,
-          starvedFrames: audio ? audio.starved : 0};
+          starvedFrames: audio ? audio.starved : 0, worklet: audio ? audio.worklet : null};
       },
       // The picture a score post takes now: JPEG bytes of the canvas.
       screenshot: function () {
