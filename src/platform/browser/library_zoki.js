@@ -352,6 +352,15 @@ mergeInto(LibraryManager.library, {
     if (Module['zokiFilesChanged']) Module['zokiFilesChanged']();
   },
 
+  // A cue the game played, and the page time of the frame that played it: the page keeps the
+  // last few hundred (Module.zokiCues, [cue, ms]) for its tests to measure the sound's latency
+  // against what the browser renders.
+  zoki_cue_played: function (cue, ms) {
+    var cues = Module['zokiCues'] = Module['zokiCues'] || [];
+    cues.push([cue, ms]);
+    if (cues.length > 512) cues.splice(0, cues.length - 512);
+  },
+
   $ZokiAudio: {
     contexts: [null],
     // The worklet that plays the mixer's chunks back to back, says which mixer frame it plays at

@@ -63,6 +63,7 @@ void zoki_web_answered(int id, int status, const char* body, const char* error);
 char* zoki_page_origin();
 void zoki_text_fields(const float* spots, int count);
 void zoki_files_changed();
+void zoki_cue_played(int cue, double frameMs);
 }
 
 namespace zoki::browser {
@@ -142,14 +143,15 @@ struct Game {
   explicit Game(const RuntimeConfig& config)
       : runtime(config),
         input(runtime.engine, kCanvas),
-        audio(runtime.audio, [this](int, float) { OnCue(); }),
+        audio(runtime.audio, [this](int cue, float) { OnCue(cue); }),
         host(*this),
         loop(runtime, host) {}
 
-  void OnCue() {
+  void OnCue(int cue) {
     // The figure for the sound's latency: from this frame's start to when the cue is heard.
     double heard = 0.0;
     if (sound && sound->HeardAtMs(runtime.audio.FrameAt(runtime.audio.Clock()), heard)) cueLatencyMs = heard - lastMs;
+    zoki_cue_played(cue, lastMs);
   }
 
   Runtime runtime;
