@@ -93,13 +93,13 @@ test('a phone held upright signs up with its keyboard: taps on the fields, an in
   await page.keyboard.insertText('phone_fa');
   await until(page, (x) => x.objects.UserName.text === 'phone_fa', 'the typed text');
   // A letter typed and deleted between two frames: the delete takes that letter.
-  const before = (await state(page)).frame;
-  await page.evaluate(() => {
+  const before = await page.evaluate(() => {
     const input = document.getElementById('zoki-text');
     input.value = ' x';
     input.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: 'x'}));
     input.value = '';
     input.dispatchEvent(new InputEvent('input', {inputType: 'deleteContentBackward'}));
+    return window.zoki.state().frame;  // the frame before both reach the game
   });
   const later = await until(page, (x) => x.frame >= before + 3, 'three frames');
   assert.equal(later.objects.UserName.text, 'phone_fa', 'the typed letter is the one deleted');
