@@ -11,26 +11,41 @@ fuzz_seconds="${ZOKI_FUZZ_SECONDS:-30}"
 
 "$here/scripts/install-deps.sh"
 
+# Debug information as line tables only (-g1): enough for the sanitizers' and debuggers' stack
+# traces with files and lines, and about a third less compile time and memory than full -g.
 echo "== sanitizer build and tests"
-cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOKI_SANITIZE=ON -DZOKI_BENCH=OFF >/dev/null
+cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOKI_SANITIZE=ON -DZOKI_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 ninja -C "$here/build-asan"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$here/build-asan" -j "$jobs" --output-on-failure
 
 echo "== fuzz targets (${fuzz_seconds} s each)"
 CXX=clang++ CC=clang cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DZOKI_FUZZ=ON -DZOKI_SANITIZE=ON -DZOKI_TESTS=OFF -DZOKI_BENCH=OFF >/dev/null
 ninja -C "$here/build-fuzz" $(cd "$here/fuzz" && ls *_fuzz.cpp | sed 's/\.cpp$//')
-for src in "$here"/fuzz/*_fuzz.cpp; do
-  name="$(basename "$src" .cpp)"
-  corpus="$here/build-fuzz/corpus-$name"
+# One target a core at a time; each still fuzzes for its full time. A target that finds a crash
+# fails the run after all have finished, with its output shown.
+fuzz_one() {
+  local name="$1" corpus="$here/build-fuzz/corpus-$1" seeds="$here/fuzz/seeds/$1" status=0
   mkdir -p "$corpus"
-  seeds="$here/fuzz/seeds/$name"
   [ -d "$seeds" ] || seeds=""
-  "$here/build-fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $seeds 2>&1 | tail -n 2
-done
+  "$here/build-fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $seeds \
+    >"$here/build-fuzz/$name.log" 2>&1 || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "$name: $(tail -n 1 "$here/build-fuzz/$name.log")"
+  else
+    echo "$name FAILED (status $status):"; tail -n 40 "$here/build-fuzz/$name.log"
+  fi
+  return "$status"
+}
+export -f fuzz_one
+export here fuzz_seconds
+(cd "$here/fuzz" && ls *_fuzz.cpp | sed 's/\.cpp$//') | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}'
 
 echo "== optimised build"
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 ninja -C "$here/build"
 
 echo "== benchmarks"

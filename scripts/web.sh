@@ -40,9 +40,10 @@ emcmake cmake -S "$here" -B "$trees/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -D
 ninja -C "$trees/wasm" -j "$jobs"
 
 rm -rf "$out/assets"
-mkdir -p "$out/assets/sprites"
+mkdir -p "$out/assets/sprites" "$out/assets/font"
 cp "$trees/host/assets/CueSheet_0.acb" "$out/assets/"
 cp "$trees/host/assets/sprites/"*.png "$trees/host/assets/sprites/sprites.tsv" "$out/assets/sprites/"
+cp "$trees/host/assets/font/zoki-font.png" "$trees/host/assets/font/zoki-font.tsv" "$out/assets/font/"
 # Compressed copies beside the files that gain from it; the server sends them to browsers that
 # take gzip.
 find "$out" -path "$out/.build" -prune -o -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' \

@@ -178,11 +178,11 @@ int RunWindow(const Options& options, const std::string& argv0) {
   // A replay to play is read first: one that cannot be played ends the program at once.
   std::string replayFile;
   if (!options.replay.empty()) {
-    std::string why;
-    std::optional<std::string> bytes = replay::ReadReplayFile(options.replay, why);
-    if (bytes && !replay::OpenReplay(*bytes, why)) bytes.reset();
+    std::string problem;
+    std::optional<std::string> bytes = replay::ReadReplayFile(options.replay, problem);
+    if (bytes && !replay::OpenReplay(*bytes, problem)) bytes.reset();
     if (!bytes) {
-      std::fprintf(stderr, "zoki: cannot play the replay %s: %s\n", options.replay.c_str(), why.c_str());
+      std::fprintf(stderr, "zoki: cannot play the replay %s: %s\n", options.replay.c_str(), problem.c_str());
       return 2;
     }
     replayFile = std::move(*bytes);

@@ -88,20 +88,20 @@ void ScreenLayout::Apply(bool force) {
     const Vec3 s = c.image->gameObject().lossyScale();
     const float sx = std::abs(s.x) > 0.0f ? std::abs(s.x) : 1.0f;
     const float sy = std::abs(s.y) > 0.0f ? std::abs(s.y) : 1.0f;
-    const float w = viewW_ / sx;
-    const float h = viewH_ / sy;
+    const float coverW = viewW_ / sx;
+    const float coverH = viewH_ / sy;
     if (c.keepAspect) {
       // Scaled (never below its size) to cover the view, of which only the view is drawn.
-      const float k = std::max({1.0f, w / c.width, h / c.height});
-      const float shownW = std::min(c.width * k, w + 0.1f);
-      const float shownH = std::min(c.height * k, h + 0.1f);
+      const float k = std::max({1.0f, coverW / c.width, coverH / c.height});
+      const float shownW = std::min(c.width * k, coverW + 0.1f);
+      const float shownH = std::min(c.height * k, coverH + 0.1f);
       c.image->width = shownW;
       c.image->height = shownH;
       c.image->cropWidth = shownW / (c.width * k);
       c.image->cropHeight = shownH / (c.height * k);
     } else {
-      c.image->width = std::max(c.width, w + 0.1f);
-      c.image->height = std::max(c.height, h + 0.1f);
+      c.image->width = std::max(c.width, coverW + 0.1f);
+      c.image->height = std::max(c.height, coverH + 0.1f);
     }
   }
 }

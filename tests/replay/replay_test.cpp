@@ -652,7 +652,7 @@ TEST_F(ReplayTest, TheBestRunGoesToTheBoardWithItsScoreAndATopRunCanBeWatched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, VerifiedScores, ::testing::Values("embedded", "http"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 }  // namespace
 }  // namespace zoki

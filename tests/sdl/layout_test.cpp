@@ -24,7 +24,7 @@
 namespace zoki {
 namespace {
 
-using sdl::PixelRect;
+using draw::PixelRect;
 using sdl::SceneRenderer;
 using Drawn = SceneRenderer::Drawn;
 

@@ -206,28 +206,30 @@ INSTANTIATE_TEST_SUITE_P(Db, ImageHostTest, ::testing::Values("sqlite", "postgre
 
 TEST(ImageHost, OnlySoManyUploadsAreReceivedAtOnce) {
   TestDatabase db("sqlite");
-  // The address limit high enough for the tries below.
-  ServerProcess server(db.url(), test::FastConfig() + kConfig + "image.uploads_at_once = 1\nlimit.images_per_address = 1000\n");
+  // The tries below are uploads of their own: keep the per-address limit out of their way.
+  ServerProcess server(db.url(), test::FastConfig() + kConfig +
+                                     "image.uploads_at_once = 1\nlimit.images_per_address = 1000\n");
   ASSERT_TRUE(server.started()) << server.Output();
   const std::string form = Form(MakeJpeg(16, 16));
-  // One upload's head and the start of its body, then a second upload while the first is being
-  // received. The server counts the first once it has read its head; on a loaded machine that
-  // may take a while, and a second upload that comes first is simply taken (and the first one
-  // may then be the one refused): then the whole try starts again.
-  bool refused = false;
-  for (int tries = 0; tries < 50 && !refused; ++tries) {
-    RawClient first(server.port());
-    first.Send("POST /3/image.xml HTTP/1.1\r\nHost: x\r\nAuthorization: Client-ID " + kClientId +
-               "\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form.substr(0, 10));
+  const std::string head = "POST /3/image.xml HTTP/1.1\r\nHost: x\r\nAuthorization: Client-ID " + kClientId +
+                           "\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n";
+  // The first upload holds the one place once the server has read its head; until then (a loaded
+  // machine) a second upload is simply taken, and when both heads come in together the second may
+  // win and the first be the one refused: then the first starts again.
+  std::unique_ptr<RawClient> first;
+  Reply busy;
+  for (int tries = 0; tries < 100; ++tries) {
+    if (!first || first->ClosedWithin(0)) {
+      first = std::make_unique<RawClient>(server.port());
+      first->Send(head + form.substr(0, 10));
+    }
     usleep(20000);
-    const Reply busy = test::Request(server.port(), "POST", "/3/image.xml", form, Auth("Client-ID " + kClientId));
-    if (busy.status == 200) continue;
-    EXPECT_EQ(busy.status, 503) << busy.body;
-    refused = true;
-    first.Send(form.substr(10));
-    EXPECT_EQ(first.ReadReply(30).status, 200);
+    busy = test::Request(server.port(), "POST", "/3/image.xml", form, Auth("Client-ID " + kClientId));
+    if (busy.status != 200) break;
   }
-  EXPECT_TRUE(refused);
+  EXPECT_EQ(busy.status, 503) << busy.body;
+  first->Send(form.substr(10));
+  EXPECT_EQ(first->ReadReply(30).status, 200);
   EXPECT_EQ(test::Request(server.port(), "POST", "/3/image.xml", form, Auth("Client-ID " + kClientId)).status, 200);
 }
 

@@ -10,6 +10,7 @@
 #include "share/share_fixture.hpp"
 #include "share/tweet_manager.hpp"
 #include "share/upload_answer.hpp"
+#include "support/xml_bomb.hpp"
 
 namespace zoki::testing {
 namespace {
@@ -57,13 +58,7 @@ TEST(ComposeAddress, TextAndTagsStayWhatTheyAreWhateverTheyHold) {
 }
 
 TEST(UploadAnswer, OnlyADataElementWithALinkOfFourCharactersOrMoreIsAnAnswer) {
-  std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE data [\n<!ENTITY a \"aaaaaaaaaa\">\n";
-  for (int i = 1; i < 10; ++i) {
-    bomb += "<!ENTITY " + std::string(1, static_cast<char>('a' + i)) + " \"";
-    for (int k = 0; k < 10; ++k) bomb += "&" + std::string(1, static_cast<char>('a' + i - 1)) + ";";
-    bomb += "\">\n";
-  }
-  bomb += "]>\n<data><link>&j;.jpg</link></data>";
+  const std::string bomb = test::EntityBomb();
   std::string deep = "<data><link>http://h/x.jpg</link>";
   for (int i = 0; i < 15000; ++i) deep += "<a>";
   for (int i = 0; i < 15000; ++i) deep += "</a>";

@@ -9,10 +9,13 @@ mergeInto(LibraryManager.library, {
   $ZokiCanvas: {
     sprites: [],      // by number: the page's sprite entry (file, units, decoded picture)
     texts: [],        // by number: the label's text, split into lines
+    letterings: [],   // by number: a label's picture in the pixel font, white on clear
     tints: null,      // "number:r,g,b" -> a tinted copy of the picture (a Map, made at first use)
+    tintedLetterings: null,  // the same for letterings
     lineRatio: 0,     // font size per pixel of line height
+    measurer: null,   // a context for measuring the page's face
     // The opcodes of canvas_renderer.hpp (DrawOp).
-    CLEAR: 1, FILL: 2, OUTLINE: 3, PICTURE: 4, LABEL: 5,
+    CLEAR: 1, FILL: 2, OUTLINE: 3, PICTURE: 4, LABEL: 5, LETTERING: 6,
 
     rgba: function (r, g, b, a) { return 'rgba(' + r + ',' + g + ',' + b + ',' + (a / 255) + ')'; },
 
@@ -46,6 +49,46 @@ mergeInto(LibraryManager.library, {
       t.drawImage(s.image, 0, 0);
       ZokiCanvas.tints.set(key, c);
       return c;
+    },
+
+    // A lettering (white on clear) in a colour: the colour where the lettering is.
+    tintedLettering: function (id, l, r, g, b) {
+      var key = id + ':' + r + ',' + g + ',' + b;
+      if (!ZokiCanvas.tintedLetterings) ZokiCanvas.tintedLetterings = new Map();
+      var c = ZokiCanvas.tintedLetterings.get(key);
+      if (c) return c;
+      if (ZokiCanvas.tintedLetterings.size > 512) ZokiCanvas.tintedLetterings.clear();
+      c = document.createElement('canvas');
+      c.width = l.width;
+      c.height = l.height;
+      var t = c.getContext('2d');
+      t.fillStyle = 'rgb(' + r + ',' + g + ',' + b + ')';
+      t.fillRect(0, 0, c.width, c.height);
+      t.globalCompositeOperation = 'destination-in';
+      t.drawImage(l, 0, 0);
+      ZokiCanvas.tintedLetterings.set(key, c);
+      return c;
+    },
+
+    lettering: function (ctx, c, i) {
+      var l = ZokiCanvas.letterings[c[i]];
+      if (!l) return;
+      var r = c[i + 3], g = c[i + 4], b = c[i + 5], a = c[i + 6], angle = c[i + 7];
+      var img = r === 255 && g === 255 && b === 255 ? l : ZokiCanvas.tintedLettering(c[i], l, r, g, b);
+      ctx.globalAlpha = a / 255;
+      if (angle === 0) {
+        ctx.drawImage(img, c[i + 1], c[i + 2]);
+      } else {
+        // Turned about the centre of its box.
+        var px = c[i + 8], py = c[i + 9];
+        ctx.save();
+        ctx.translate(px, py);
+        ctx.rotate(angle * Math.PI / 180);
+        ctx.translate(-px, -py);
+        ctx.drawImage(img, c[i + 1], c[i + 2]);
+        ctx.restore();
+      }
+      ctx.globalAlpha = 1;
     },
 
     fontFor: function (ctx, linePx) {
@@ -95,10 +138,12 @@ mergeInto(LibraryManager.library, {
         return;
       }
       var img = r === 255 && g === 255 && b === 255 ? s.image : ZokiCanvas.tinted(c[i], s, r, g, b);
-      var iw = s.image.width, ih = s.image.height;
-      var sx = c[i + 5] * iw, sy = c[i + 6] * ih, sw = c[i + 7] * iw, sh = c[i + 8] * ih;
+      var sx = c[i + 5], sy = c[i + 6], sw = c[i + 7], sh = c[i + 8];
       if (sw <= 0 || sh <= 0) return;
       var angle = c[i + 13], px = c[i + 14], py = c[i + 15], flipX = c[i + 16], flipY = c[i + 17];
+      // Shrunk smoothly; enlarged (or drawn at its own size) pixel for pixel, as the desktop
+      // brings its pictures to size.
+      ctx.imageSmoothingEnabled = c[i + 18] === 1;
       ctx.globalAlpha = a / 255;
       if (angle === 0 && !flipX && !flipY) {
         ctx.drawImage(img, sx, sy, sw, sh, x, y, w, h);
@@ -125,7 +170,7 @@ mergeInto(LibraryManager.library, {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.globalAlpha = 1;
       ctx.imageSmoothingEnabled = true;
-      ctx.imageSmoothingQuality = 'high';
+      ctx.imageSmoothingQuality = 'low';  // bilinear, as the desktop shrinks its pictures
       for (var i = 0; i < c.length;) {
         var op = c[i++];
         if (op === Z.CLEAR) {
@@ -143,10 +188,13 @@ mergeInto(LibraryManager.library, {
           i += 8;
         } else if (op === Z.PICTURE) {
           Z.picture(ctx, c, i);
-          i += 18;
+          i += 19;
         } else if (op === Z.LABEL) {
           Z.label(ctx, c, i);
           i += 12;
+        } else if (op === Z.LETTERING) {
+          Z.lettering(ctx, c, i);
+          i += 10;
         } else {
           return;  // a list this script does not understand: stop rather than draw garbage
         }
@@ -162,12 +210,71 @@ mergeInto(LibraryManager.library, {
   },
 
   zoki_sprite_units__deps: ['$ZokiCanvas'],
-  zoki_sprite_units: function (id, w, h) {
+  zoki_sprite_units: function (id, w, h, pixelsW, pixelsH) {
     var s = ZokiCanvas.sprites[id];
     if (!s) return 0;
     HEAPF32[w >> 2] = s.widthUnits;
     HEAPF32[h >> 2] = s.heightUnits;
+    HEAP32[pixelsW >> 2] = s.image ? s.image.width : 0;
+    HEAP32[pixelsH >> 2] = s.image ? s.image.height : 0;
     return 1;
+  },
+
+  // The pixel font's atlas, decoded by the page.
+  zoki_font_atlas: function (width, height) {
+    var atlas = Module['zokiFontAtlas'];
+    if (!atlas) return 0;
+    HEAP32[width >> 2] = atlas.width;
+    HEAP32[height >> 2] = atlas.height;
+    return 1;
+  },
+
+  // How far a character moves the pen in the page's own face, for a line `linePx` high.
+  zoki_text_advance__deps: ['$ZokiCanvas'],
+  zoki_text_advance: function (code, linePx) {
+    if (typeof document === 'undefined') return 0;
+    if (!ZokiCanvas.measurer) ZokiCanvas.measurer = document.createElement('canvas').getContext('2d');
+    var ctx = ZokiCanvas.measurer;
+    ctx.font = ZokiCanvas.fontFor(ctx, linePx);
+    return ctx.measureText(String.fromCodePoint(code)).width;
+  },
+
+  // A label's picture in the pixel font, laid out by the renderer: glyphs of the atlas drawn
+  // pixel for pixel, and characters the font lacks from the page's face in their cells.
+  zoki_lettering_define__deps: ['$ZokiCanvas'],
+  zoki_lettering_define: function (id, w, h, scale, cell, parts, count) {
+    if (typeof document === 'undefined') return;
+    var c = document.createElement('canvas');
+    c.width = w;
+    c.height = h;
+    var t = c.getContext('2d');
+    t.imageSmoothingEnabled = false;
+    t.fillStyle = '#fff';
+    t.textBaseline = 'middle';
+    t.textAlign = 'left';
+    var atlas = Module['zokiFontAtlas'];
+    for (var k = 0, p = parts >> 2; k < count; k++, p += 7) {
+      var dx = HEAP32[p + 5], dy = HEAP32[p + 6];
+      if (HEAP32[p] === 0) {
+        var gw = HEAP32[p + 3], gh = HEAP32[p + 4];
+        if (atlas) t.drawImage(atlas, HEAP32[p + 1], HEAP32[p + 2], gw, gh, dx, dy, gw * scale, gh * scale);
+      } else {
+        t.font = ZokiCanvas.fontFor(t, cell);
+        t.fillText(String.fromCodePoint(HEAP32[p + 1]), dx, dy + cell / 2);
+      }
+    }
+    ZokiCanvas.letterings[id] = c;
+  },
+
+  zoki_lettering_forget__deps: ['$ZokiCanvas'],
+  zoki_lettering_forget: function (id) {
+    delete ZokiCanvas.letterings[id];
+    if (ZokiCanvas.tintedLetterings) {
+      var prefix = id + ':';
+      ZokiCanvas.tintedLetterings.forEach(function (v, key) {
+        if (key.indexOf(prefix) === 0) ZokiCanvas.tintedLetterings.delete(key);
+      });
+    }
   },
 
   zoki_text_define__deps: ['$ZokiCanvas'],

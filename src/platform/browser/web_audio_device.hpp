@@ -47,7 +47,7 @@
 #include "platform/audio/audio_device.hpp"
 #include "platform/audio/audio_engine.hpp"
 #include "platform/audio/mixer.hpp"
-#include "platform/sdl/stream_aligner.hpp"
+#include "platform/audio/stream_aligner.hpp"
 
 namespace zoki::browser {
 
@@ -105,7 +105,7 @@ class WebAudioDevice final : public audio::AudioDevice {
   std::int64_t latencyFrames() const { return latencyFrames_; }
   /// How often the latency grew after the stream started.
   int latencyChanges() const { return latencyChanges_; }
-  const sdl::StreamAligner& aligner() const { return aligner_; }
+  const audio::StreamAligner& aligner() const { return aligner_; }
 
  private:
   WebAudioDevice(audio::Mixer& mixer, audio::AudioEngine& engine, int bufferFrames);
@@ -117,7 +117,7 @@ class WebAudioDevice final : public audio::AudioDevice {
 
   audio::Mixer& mixer_;
   audio::AudioEngine& engine_;
-  sdl::StreamAligner aligner_;
+  audio::StreamAligner aligner_;
   int handle_ = 0;  // the page's context, 0 once closed
   int bufferFrames_;
   int queueFrames_;            // what the worklet is topped up to

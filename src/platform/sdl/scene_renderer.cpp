@@ -11,40 +11,46 @@
 
 namespace zoki::sdl {
 
+using draw::ChannelByte;
+using draw::CropForFill;
+using draw::FillCrop;
+using draw::PixelRect;
+using draw::ToScreen;
+
 namespace {
 
-SDL_Rect Snap(const PixelRect& r) {
-  // Both edges rounded, so neighbouring pictures meet without gaps or overlaps.
-  const int x0 = static_cast<int>(std::lround(r.x));
-  const int y0 = static_cast<int>(std::lround(r.y));
-  const int x1 = static_cast<int>(std::lround(r.x + r.w));
-  const int y1 = static_cast<int>(std::lround(r.y + r.h));
-  return {x0, y0, x1 - x0, y1 - y0};
+SDL_Rect SdlRect(const PixelRect& r) {
+  const PixelRect s = draw::Snap(r);
+  return {static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.w), static_cast<int>(s.h)};
 }
 
 void SetDrawColor(SDL_Renderer* r, std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha) {
   SDL_SetRenderDrawColor(r, red, green, blue, alpha);
 }
 
-// The size of a picture's own rectangle in the manifest, or the fallback.
-void UnitsOf(const SpriteLibrary& lib, std::string_view name, float& w, float& h, float fw, float fh) {
-  if (const auto* e = lib.Find(name)) {
+}  // namespace
+
+// The renderer under the shared walk of the scene.
+class SceneRenderer::Painter final : public draw::ScenePainter {
+ public:
+  explicit Painter(SceneRenderer& r) : r_(r) {}
+  void Picture(const draw::PicturePart& part) override { r_.DrawPicture(part); }
+  void Rectangle(const draw::RectanglePart& part) override { r_.DrawRectangle(part); }
+  void Label(const draw::LabelPart& p) override {
+    r_.Label(p.owner, p.field ? Drawn::Kind::Field : Drawn::Kind::Label, p.text, p.box, p.linePixels, p.align,
+             p.color, p.angle);
+  }
+  bool SpriteUnits(std::string_view name, float& w, float& h) const override {
+    const auto* e = r_.library_->Find(name);
+    if (!e) return false;
     w = e->widthUnits;
     h = e->heightUnits;
-  } else {
-    w = fw;
-    h = fh;
+    return true;
   }
-}
 
-// Counts UTF-8 characters (lead bytes).
-std::size_t Characters(std::string_view s) {
-  std::size_t n = 0;
-  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1u : 0u;
-  return n;
-}
-
-}  // namespace
+ private:
+  SceneRenderer& r_;
+};
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const RendererConfig& config, TaskRunner* tasks)
     : renderer_(renderer),
@@ -132,7 +138,7 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
     const bool recrop = pic.cropW != cropW || pic.cropH != cropH;
     if ((pic.tried && !pic.stale && !recrop) || pic.pending) return;
     if (recrop) pic.stale = pic.tried;
-    const SDL_Rect r = Snap(dst);
+    const SDL_Rect r = SdlRect(dst);
     for (auto& w : wanted) {
       if (w.pic == &pic) {
         w.w = std::max(w.w, r.w);
@@ -143,6 +149,7 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
     wanted.push_back({std::string(name), &pic, r.w, r.h, cropW, cropH});
   };
   const Camera& cam = *scene.mainCamera;
+  const Painter units(*this);
   scene.ForEachInHierarchyOrder([&](GameObject& o) {
     if (!o.activeInHierarchy()) return;
     for (const auto& c : o.components()) {
@@ -150,7 +157,9 @@ void SceneRenderer::Prepare(const Scene& scene, float screenW, float screenH) {
       if (const auto* img = dynamic_cast<const Image*>(c.get()); img && img->sprite && ChannelByte(img->color.a) > 0) {
         want(img->sprite->name, ToScreen(cam, img->WorldRect(), screenW_, screenH_), img->cropWidth, img->cropHeight);
       } else if (const auto* slider = dynamic_cast<const Slider*>(c.get())) {
-        for (const auto& [name, rect] : SliderParts(*slider, cam)) want(name, rect);
+        for (const draw::SliderPicture& part : draw::SliderParts(*slider, cam, screenW_, screenH_, units)) {
+          want(part.name, part.rect);
+        }
       }
     }
   });
@@ -243,22 +252,8 @@ void SceneRenderer::Draw(const Scene& scene, float screenW, float screenH) {
 
 void SceneRenderer::Traverse(const Scene& scene, const Camera& cam) {
   drawn_.clear();
-  scene.ForEachInHierarchyOrder([&](GameObject& o) {
-    if (!o.activeInHierarchy()) return;
-    for (const auto& c : o.components()) {
-      if (!c->enabled) continue;
-      Component* comp = c.get();
-      if (const auto* img = dynamic_cast<const Image*>(comp)) {
-        DrawImage(*img, cam);
-      } else if (const auto* txt = dynamic_cast<const Text*>(comp)) {
-        DrawText(*txt, cam);
-      } else if (const auto* s = dynamic_cast<const Slider*>(comp)) {
-        DrawSlider(*s, cam);
-      } else if (const auto* f = dynamic_cast<const InputField*>(comp)) {
-        DrawField(*f, o, cam);
-      }
-    }
-  });
+  Painter painter(*this);
+  draw::PaintScene(scene, cam, screenW_, screenH_, painter);
 }
 
 void SceneRenderer::Measure(const Scene& scene, float screenW, float screenH) {
@@ -272,31 +267,20 @@ void SceneRenderer::Measure(const Scene& scene, float screenW, float screenH) {
   measuring_ = false;
 }
 
-void SceneRenderer::DrawImage(const Image& img, const Camera& cam) {
-  if (ChannelByte(img.color.a) == 0) return;  // the board's unlit cells, hidden walkers
-  const GameObject& o = img.gameObject();
-  const PixelRect dst = ToScreen(cam, img.WorldRect(), screenW_, screenH_);
-  const Vec3 scale = o.lossyScale();
-  const double angle = ScreenAngle(o.worldRotationZ());
-  {
-    const FillCrop shown = CropForFill(img.fillMethod, img.fillAmount, 1024, 1024, dst);
-    if (shown.empty) return;
-    drawn_.push_back({&o, Drawn::Kind::Picture, shown.dst});
-    if (measuring_) return;
-  }
-  if (!img.sprite) {
-    // A picture without a sprite is a plain rectangle of its colour.
-    const FillCrop crop = CropForFill(img.fillMethod, img.fillAmount, 1, 1, dst);
-    if (crop.empty) return;
-    SetDrawColor(renderer_, ChannelByte(img.color.r), ChannelByte(img.color.g), ChannelByte(img.color.b),
-                 ChannelByte(img.color.a));
-    const SDL_Rect r = Snap(crop.dst);
-    SDL_RenderFillRect(renderer_, &r);
-    return;
-  }
-  const SDL_Rect size = Snap(dst);
-  Blit(PictureOf(*img.sprite, size.w, size.h, img.cropWidth, img.cropHeight), img.sprite->name, dst, img.color, angle, img.fillMethod, img.fillAmount,
-       scale.x < 0.0f, scale.y < 0.0f);
+void SceneRenderer::DrawPicture(const draw::PicturePart& p) {
+  drawn_.push_back({p.owner, p.sliderPart ? Drawn::Kind::Slider : Drawn::Kind::Picture, p.shown});
+  if (measuring_) return;
+  const SDL_Rect size = SdlRect(p.rect);
+  Picture& pic = p.sprite ? PictureOf(*p.sprite, size.w, size.h, p.cropW, p.cropH) : PictureNamed(p.name, size.w, size.h);
+  Blit(pic, p.name, p.rect, p.color, p.angle, p.method, p.amount, p.flipX, p.flipY);
+}
+
+void SceneRenderer::DrawRectangle(const draw::RectanglePart& p) {
+  drawn_.push_back({p.owner, Drawn::Kind::Picture, p.shown});
+  if (measuring_ || !p.filled) return;
+  SetDrawColor(renderer_, ChannelByte(p.color.r), ChannelByte(p.color.g), ChannelByte(p.color.b), ChannelByte(p.color.a));
+  const SDL_Rect r = SdlRect(p.fill);
+  SDL_RenderFillRect(renderer_, &r);
 }
 
 void SceneRenderer::Blit(Picture& pic, std::string_view name, const PixelRect& dst, Color color, double angle,
@@ -317,7 +301,7 @@ void SceneRenderer::Blit(Picture& pic, std::string_view name, const PixelRect& d
   const SDL_Rect src{crop.src.x, crop.src.y, crop.src.w, crop.src.h};
   const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
   if (angle == 0.0 && flip == 0) {
-    SDL_Rect d = Snap(crop.dst);
+    SDL_Rect d = SdlRect(crop.dst);
     // A pixel more or less from rounding the position is not worth a scaled copy.
     if (std::abs(d.w - src.w) <= 1 && std::abs(d.h - src.h) <= 1) {
       d.w = src.w;
@@ -332,15 +316,17 @@ void SceneRenderer::Blit(Picture& pic, std::string_view name, const PixelRect& d
 }
 
 void SceneRenderer::Placeholder(std::string_view name, const PixelRect& dst, std::uint8_t alpha) {
-  const SDL_Rect r = Snap(dst);
-  SetDrawColor(renderer_, 96, 96, 104, static_cast<std::uint8_t>(alpha * 7 / 8));
+  const draw::Placeholder p = draw::PlaceholderFor(dst, alpha, ppu_);
+  const SDL_Rect r = SdlRect(p.box);
+  const Color fill = draw::kPlaceholderFill;
+  const Color line = draw::kPlaceholderOutline;
+  SetDrawColor(renderer_, ChannelByte(fill.r), ChannelByte(fill.g), ChannelByte(fill.b), p.fillAlpha);
   SDL_RenderFillRect(renderer_, &r);
-  SetDrawColor(renderer_, 220, 220, 220, alpha);
+  SetDrawColor(renderer_, ChannelByte(line.r), ChannelByte(line.g), ChannelByte(line.b), alpha);
   SDL_RenderDrawRect(renderer_, &r);
-  const float line = std::min(dst.h * 0.3f, 0.25f * ppu_);
-  if (line >= 6.0f) {
+  if (p.captionLine > 0.0f) {
     measuring_ = true;  // the placeholder's caption is not part of the scene's geometry
-    Label(nullptr, Drawn::Kind::Label, name, dst, line, Text::Align::Center,
+    Label(nullptr, Drawn::Kind::Label, name, dst, p.captionLine, Text::Align::Center,
           Color{1.0f, 1.0f, 1.0f, static_cast<float>(alpha) / 255.0f}, 0.0);
     measuring_ = false;
   }
@@ -356,16 +342,13 @@ void SceneRenderer::Label(const GameObject* owner, Drawn::Kind kind, std::string
     if (!text_.hasFont() && !measuring_) {
       // No font: at least show where the label is.
       SetDrawColor(renderer_, ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b), alpha);
-      const SDL_Rect r = Snap(box);
+      const SDL_Rect r = SdlRect(box);
       SDL_RenderDrawRect(renderer_, &r);
     }
     return;
   }
-  float x = box.cx() - static_cast<float>(rt->w) * 0.5f;
-  if (align == Text::Align::Left) x = box.x;
-  if (align == Text::Align::Right) x = box.x + box.w - static_cast<float>(rt->w);
-  const float y = box.cy() - static_cast<float>(rt->h) * 0.5f;
-  const SDL_Rect d{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), rt->w, rt->h};
+  const draw::PixelPoint at = draw::LabelOrigin(box, rt->w, rt->h, align);
+  const SDL_Rect d{at.x, at.y, rt->w, rt->h};
   if (owner) {
     drawn_.push_back({owner, kind,
                       PixelRect{static_cast<float>(d.x + rt->inkX), static_cast<float>(d.y + rt->inkY),
@@ -381,69 +364,6 @@ void SceneRenderer::Label(const GameObject* owner, Drawn::Kind kind, std::string
     const SDL_Point pivot{static_cast<int>(std::lround(box.cx())) - d.x, static_cast<int>(std::lround(box.cy())) - d.y};
     SDL_RenderCopyEx(renderer_, rt->texture, nullptr, &d, angle, &pivot, SDL_FLIP_NONE);
   }
-}
-
-void SceneRenderer::DrawText(const Text& txt, const Camera& cam) {
-  if (ChannelByte(txt.color.a) == 0 || txt.text.empty()) return;
-  const GameObject& o = txt.gameObject();
-  const PixelRect box = ToScreen(cam, txt.WorldRect(), screenW_, screenH_);
-  const float line = txt.fontSize * ppu_ * std::abs(o.lossyScale().y);
-  Label(&o, Drawn::Kind::Label, txt.text, box, line, txt.align, txt.color, ScreenAngle(o.worldRotationZ()));
-}
-
-std::array<std::pair<const char*, PixelRect>, 3> SceneRenderer::SliderParts(const Slider& s, const Camera& cam) const {
-  const Rect r = s.WorldRect();
-  // The track's pictures keep their own proportions along the track's width.
-  float trackW = 0.0f;
-  float trackH = 0.0f;
-  float handleW = 0.0f;
-  float handleH = 0.0f;
-  UnitsOf(*library_, "SliderTrackSprite", trackW, trackH, r.w, r.h * 0.5f);
-  UnitsOf(*library_, "SliderHandleSprite", handleW, handleH, r.h, r.h);
-  const float k = trackW > 0.0f ? r.w / trackW : 1.0f;
-  const PixelRect bar = ToScreen(cam, Rect{r.cx, r.cy, r.w, std::min(r.h, trackH * k)}, screenW_, screenH_);
-  const Rect handle{r.cx - r.w * 0.5f + r.w * SliderShare(s), r.cy, handleW * k, handleH * k};
-  return {{{"SliderTrackSprite", bar}, {"SliderFillSprite", bar}, {"SliderHandleSprite", ToScreen(cam, handle, screenW_, screenH_)}}};
-}
-
-float SceneRenderer::SliderShare(const Slider& s) {
-  const float span = s.maxValue - s.minValue;
-  return span > 0.0f ? std::clamp((s.value() - s.minValue) / span, 0.0f, 1.0f) : 0.0f;
-}
-
-void SceneRenderer::DrawSlider(const Slider& s, const Camera& cam) {
-  const Color white{};
-  for (const auto& [name, rect] : SliderParts(s, cam)) {
-    drawn_.push_back({&s.gameObject(), Drawn::Kind::Slider, rect});
-    if (measuring_) continue;
-    const SDL_Rect size = Snap(rect);
-    const bool fill = std::string_view(name) == "SliderFillSprite";
-    Blit(PictureNamed(name, size.w, size.h), name, rect, white, 0.0, Image::FillMethod::Horizontal,
-         fill ? SliderShare(s) : 1.0f, false, false);
-  }
-}
-
-void SceneRenderer::DrawField(const InputField& f, const GameObject& o, const Camera& cam) {
-  std::string shown;
-  if (f.password) {
-    for (std::size_t i = Characters(f.text); i > 0; --i) shown += "\u2022";
-  } else {
-    shown = f.text;
-  }
-  if (f.focused) shown += "|";
-  if (shown.empty()) return;
-  if (const auto* img = o.GetComponent<Image>()) {
-    // Typed text sits inside the field's picture, dark on light, with a little room at the left.
-    PixelRect box = ToScreen(cam, img->WorldRect(), screenW_, screenH_);
-    const float pad = std::min(box.h * 0.25f, 0.15f * ppu_);
-    box.x += pad;
-    box.w -= 2.0f * pad;
-    Label(&o, Drawn::Kind::Field, shown, box, box.h * 0.55f, Text::Align::Left, Color{0.12f, 0.12f, 0.14f, 1.0f}, 0.0);
-    return;
-  }
-  const Vec3 p = o.position();
-  const PixelRect box = ToScreen(cam, Rect{p.x, p.y, 4.0f, 0.6f}, screenW_, screenH_);
-  Label(&o, Drawn::Kind::Field, shown, box, 0.45f * ppu_, Text::Align::Left, Color{}, 0.0);
 }
 
 }  // namespace zoki::sdl

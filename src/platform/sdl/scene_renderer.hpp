@@ -7,7 +7,8 @@
 // (shots, tests) they are prepared at once.
 //
 // The camera's background fills the screen, then every active object in hierarchy order draws
-// its picture, label, slider and text field. Nothing is letterboxed: the camera shows what its
+// its picture, label, slider and text field, as platform/draw's PaintScene lays them out (the
+// page's canvas renderer draws from the same walk). Nothing is letterboxed: the camera shows what its
 // size gives on a screen of that shape. Pictures are loaded once by sprite name through the
 // manifest, at the size they are drawn; a sprite without a picture draws as a grey box with its
 // name, logged once.
@@ -25,7 +26,8 @@
 
 #include "platform/engine/scene.hpp"
 #include "platform/engine/ui.hpp"
-#include "platform/sdl/draw_math.hpp"
+#include "platform/draw/draw_math.hpp"
+#include "platform/draw/scene_painter.hpp"
 #include "platform/sdl/sprite_library.hpp"
 #include "platform/sdl/text_painter.hpp"
 #include "platform/tasks.hpp"
@@ -63,7 +65,7 @@ class SceneRenderer {
     enum class Kind { Picture, Label, Slider, Field };
     const GameObject* object = nullptr;
     Kind kind = Kind::Picture;
-    PixelRect rect;
+    draw::PixelRect rect;
   };
   const std::vector<Drawn>& drawn() const { return drawn_; }
   /// Places everything as Draw would, and records it in drawn(), without drawing or loading
@@ -96,19 +98,15 @@ class SceneRenderer {
   void FlushPictures();
   void DestroyPictures();
 
-  void DrawImage(const Image& img, const Camera& cam);
-  void DrawText(const Text& txt, const Camera& cam);
-  void DrawSlider(const Slider& s, const Camera& cam);
-  /// Track, fill and handle of a slider, with where each goes.
-  std::array<std::pair<const char*, PixelRect>, 3> SliderParts(const Slider& s, const Camera& cam) const;
-  static float SliderShare(const Slider& s);
-  void DrawField(const InputField& f, const GameObject& o, const Camera& cam);
+  class Painter;
+  void DrawPicture(const draw::PicturePart& part);
+  void DrawRectangle(const draw::RectanglePart& part);
   /// Draws `pic` (or the placeholder for `name`) into `dst`, cropped by the fill.
-  void Blit(Picture& pic, std::string_view name, const PixelRect& dst, Color color, double angle,
+  void Blit(Picture& pic, std::string_view name, const draw::PixelRect& dst, Color color, double angle,
             Image::FillMethod method, float fill, bool flipX, bool flipY);
-  void Placeholder(std::string_view name, const PixelRect& dst, std::uint8_t alpha);
-  void Label(const GameObject* owner, Drawn::Kind kind, std::string_view text, const PixelRect& box, float linePixels,
-             Text::Align align, Color color, double angle);
+  void Placeholder(std::string_view name, const draw::PixelRect& dst, std::uint8_t alpha);
+  void Label(const GameObject* owner, Drawn::Kind kind, std::string_view text, const draw::PixelRect& box,
+             float linePixels, Text::Align align, Color color, double angle);
   void Traverse(const Scene& scene, const Camera& cam);
 
   SDL_Renderer* renderer_;

@@ -12,7 +12,7 @@
 #include "platform/audio/audio_device.hpp"
 #include "platform/audio/audio_engine.hpp"
 #include "platform/audio/mixer.hpp"
-#include "platform/sdl/stream_aligner.hpp"
+#include "platform/audio/stream_aligner.hpp"
 
 namespace zoki::sdl {
 
@@ -50,7 +50,7 @@ class SdlAudioDevice final : public audio::AudioDevice {
 
   int bufferFrames() const { return bufferFrames_; }
   std::int64_t latencyFrames() const { return latencyFrames_; }
-  const StreamAligner& aligner() const { return aligner_; }
+  const audio::StreamAligner& aligner() const { return aligner_; }
   /// Callbacks so far.
   std::uint64_t callbacks() const { return callbacks_.load(std::memory_order_relaxed); }
 
@@ -63,7 +63,7 @@ class SdlAudioDevice final : public audio::AudioDevice {
 
   audio::Mixer& mixer_;
   audio::AudioEngine& engine_;
-  StreamAligner aligner_;
+  audio::StreamAligner aligner_;
   std::uint32_t device_ = 0;
   int bufferFrames_ = kDefaultBufferFrames;
   std::int64_t latencyFrames_ = 0;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/draw/scene_painter.hpp"
 #include "platform/log.hpp"
 
 namespace zoki::sdl {
@@ -99,20 +100,15 @@ SDL_Surface* SpriteLibrary::Load(std::string_view name, int width, int height, s
     s = argb;
   }
   // Only the centre part that is shown, when the picture is cropped.
-  SDL_Rect part{0, 0, s->w, s->h};
-  if (cropW < 1.0f || cropH < 1.0f) {
-    part.w = std::clamp(static_cast<int>(std::lround(static_cast<float>(s->w) * std::max(cropW, 0.0f))), 1, s->w);
-    part.h = std::clamp(static_cast<int>(std::lround(static_cast<float>(s->h) * std::max(cropH, 0.0f))), 1, s->h);
-    part.x = (s->w - part.w) / 2;
-    part.y = (s->h - part.h) / 2;
-  }
+  const draw::SourceRect centre = draw::CentrePart(s->w, s->h, cropW, cropH);
+  const SDL_Rect part{centre.x, centre.y, centre.w, centre.h};
   // Brought once to the size it is drawn at, so that drawing it is a plain copy instead of a
   // scaled one: shrunk smoothly (less memory), or, for a picture kept at a lower density than it
   // is drawn at (the backdrops), enlarged pixel for pixel.
-  const bool shrink = width < part.w && height < part.h;
-  const bool enlarge = width > part.w + 1 && height > part.h + 1;
+  const draw::Resample resample = draw::ResampleFor(width, height, centre);
+  const bool shrink = resample == draw::Resample::Shrink;
   const bool cropped = part.w != s->w || part.h != s->h;
-  if (width > 0 && height > 0 && (shrink || enlarge || cropped)) {
+  if (width > 0 && height > 0 && (resample != draw::Resample::Keep || cropped)) {
     if (SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)) {
       const int done = shrink ? SDL_SoftStretchLinear(s, &part, scaled, nullptr) : SDL_SoftStretch(s, &part, scaled, nullptr);
       if (done == 0) {

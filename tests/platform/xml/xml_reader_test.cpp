@@ -1,6 +1,7 @@
 // The XML reader: what it reads from well-formed answers (checked against pugixml, which the
 // desktop read them with before), and what it refuses.
 #include "platform/xml/xml_reader.hpp"
+#include "support/xml_bomb.hpp"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -75,13 +76,7 @@ TEST(XmlReader, ReadsWellFormedAnswersAsPugixmlDid) {
 }
 
 TEST(XmlReader, RefusesWhatIsNoWellFormedDocumentInUtf8) {
-  std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE data [\n<!ENTITY a \"aaaaaaaaaa\">\n";
-  for (int i = 1; i < 10; ++i) {
-    bomb += "<!ENTITY " + std::string(1, static_cast<char>('a' + i)) + " \"";
-    for (int k = 0; k < 10; ++k) bomb += "&" + std::string(1, static_cast<char>('a' + i - 1)) + ";";
-    bomb += "\">\n";
-  }
-  bomb += "]>\n<data><link>&j;.jpg</link></data>";
+  const std::string bomb = test::EntityBomb();
   const std::string doctype = "refused: the document declares a document type, which is never read";
   struct Case {
     std::string text;

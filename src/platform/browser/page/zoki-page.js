@@ -64,6 +64,21 @@
     });
   }
 
+  // The pixel font: its metrics (for the game's layout) and its atlas (decoded here, for the
+  // canvas); null when either does not load, and the labels use the page's own face.
+  function loadFont() {
+    return Promise.all([
+      bytes('assets/font/zoki-font.tsv'),
+      fetch('assets/font/zoki-font.png').then(function (r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.blob();
+      }).then(function (blob) { return createImageBitmap(blob); }),
+    ]).then(function (both) { return {metrics: both[0], atlas: both[1]}; }, function (e) {
+      console.warn('zoki: the pixel font did not load (' + e.message + '); labels use the page\'s own face');
+      return null;
+    });
+  }
+
   function args(list) { return list.join('\n'); }
 
   // The settings file beside the page, or null when the host serves none.
@@ -228,12 +243,18 @@
     }),
     loadSprites(),
     settingsText(),
+    loadFont(),
   ]).then(function (all) {
     var module = all[0];
     module.FS.mkdir('/assets');
     if (all[1]) module.FS.writeFile('/assets/CueSheet_0.acb', all[1]);
     module.zokiSprites = all[2];
     if (all[3]) module.FS.writeFile('/settings.txt', all[3]);
+    if (all[4]) {
+      module.FS.mkdir('/assets/font');
+      module.FS.writeFile('/assets/font/zoki-font.tsv', all[4].metrics);
+      module.zokiFontAtlas = all[4].atlas;
+    }
     textEntry(module);
     linkOffer(module);
     var answers = {}, nextRequest = 1;

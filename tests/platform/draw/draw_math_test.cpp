@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/sdl/draw_math.hpp"
+#include "platform/draw/draw_math.hpp"
 
-namespace zoki::sdl {
+namespace zoki::draw {
 namespace {
 
 TEST(DrawMathTest, ChannelsAreClampedToAByteOnlyWhenDrawn) {
@@ -73,4 +73,4 @@ TEST(DrawMathTest, WorldTurnsCounterClockwiseScreenClockwise) {
 }
 
 }  // namespace
-}  // namespace zoki::sdl
+}  // namespace zoki::draw

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-namespace zoki::sdl {
+namespace zoki::audio {
 
 class StreamAligner {
  public:
@@ -54,4 +54,4 @@ class StreamAligner {
   int snaps_ = 0;
 };
 
-}  // namespace zoki::sdl
+}  // namespace zoki::audio

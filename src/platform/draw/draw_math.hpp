@@ -7,7 +7,7 @@
 #include "platform/engine/math.hpp"
 #include "platform/engine/ui.hpp"
 
-namespace zoki::sdl {
+namespace zoki::draw {
 
 /// A colour channel as a byte. The stored colour may lie outside 0..1 (a pulsing label drives its
 /// alpha from -0.6 to 2.2); drawing clamps it here, never in the stored value.
@@ -50,4 +50,4 @@ FillCrop CropForFill(Image::FillMethod method, float amount, int texW, int texH,
 /// SDL turns clockwise on screen for a positive angle; the world turns counter-clockwise.
 inline double ScreenAngle(float worldRotationZ) { return -static_cast<double>(worldRotationZ); }
 
-}  // namespace zoki::sdl
+}  // namespace zoki::draw

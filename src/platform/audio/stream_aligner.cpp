@@ -1,9 +1,9 @@
-#include "platform/sdl/stream_aligner.hpp"
+#include "platform/audio/stream_aligner.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace zoki::sdl {
+namespace zoki::audio {
 
 StreamAligner::StreamAligner(int rate) : rate_(static_cast<double>(rate)) {}
 
@@ -39,4 +39,4 @@ std::int64_t StreamAligner::Update(double clockSeconds, double streamFrame) {
   return origin_;
 }
 
-}  // namespace zoki::sdl
+}  // namespace zoki::audio

@@ -1,9 +1,9 @@
-#include "platform/sdl/draw_math.hpp"
+#include "platform/draw/draw_math.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace zoki::sdl {
+namespace zoki::draw {
 
 std::uint8_t ChannelByte(float v) {
   if (!(v > 0.0f)) return 0;  // negative, zero or NaN
@@ -43,4 +43,4 @@ FillCrop CropForFill(Image::FillMethod method, float amount, int texW, int texH,
   return out;
 }
 
-}  // namespace zoki::sdl
+}  // namespace zoki::draw

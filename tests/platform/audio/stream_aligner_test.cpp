@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/sdl/stream_aligner.hpp"
+#include "platform/audio/stream_aligner.hpp"
 
-namespace zoki::sdl {
+namespace zoki::audio {
 namespace {
 
 constexpr int kRate = 48000;
@@ -79,4 +79,4 @@ TEST(StreamAlignerTest, AStallOrAnUnderrunIsCorrectedAtOnce) {
 }
 
 }  // namespace
-}  // namespace zoki::sdl
+}  // namespace zoki::audio
