@@ -11,6 +11,28 @@ after(async () => { if (env) await env.close(); });
 
 const zokiCell = (s) => s.GameManager.ZokiPosition;
 
+// The bytes of the named replay files as the page's IndexedDB holds them (empty for one it lacks).
+function keptReplays(page, names) {
+  return page.evaluate((names) => new Promise((resolve) => {
+    const open = indexedDB.open('/zoki-data');
+    open.onerror = () => resolve(names.map(() => []));
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(names.map(() => []));
+      const store = db.transaction('FILE_DATA').objectStore('FILE_DATA');
+      const out = [];
+      names.forEach((n, i) => {
+        const get = store.get('/zoki-data/replays/' + n);
+        get.onsuccess = () => {
+          out[i] = get.result && get.result.contents ? Array.from(get.result.contents, (b) => b & 255) : [];
+          if (out.filter((x) => x).length === names.length) resolve(out);
+        };
+        get.onerror = () => { out[i] = []; };
+      });
+    };
+  }), names);
+}
+
 // Closes a test advert if one covers the screen, as a player would.
 async function closeAdvert(page) {
   const s = await state(page);
@@ -40,6 +62,13 @@ test('a run with keys: the page loads cleanly, a tap leaves the title, START, ar
   s = await until(page, (x) => x.objects.GameoverGroup.active && x.objects.RetryButton.active, 'the result', 20);
   const best = s.prefs.HighScore_Normal;
   assert.ok(best > 0, `a high score was saved (${best})`);
+  // The run's replays are kept in the page's IndexedDB.
+  const replays = ['last.zrp', 'best-1.zrp'];
+  let kept = await keptReplays(page, replays);
+  for (const end = Date.now() + 10000; !kept.every((b) => b.length > 0); kept = await keptReplays(page, replays)) {
+    assert.ok(Date.now() < end, 'the replays are written to IndexedDB within 10 s of the result');
+    await page.waitForTimeout(100);
+  }
 
   await press(page, 'RetryButton');
   s = await until(page, (x) => !x.objects.GameoverGroup.active && x.objects.StartButton.active, 'the retry', 20);
@@ -49,6 +78,13 @@ test('a run with keys: the page loads cleanly, a tap leaves the title, START, ar
   await page.evaluate(() => window.zokiReady.then(() => true));
   s = await state(page);
   assert.equal(s.GameManager.HighScore_Normal, best, 'the high score is read back after a reload');
+  assert.deepEqual(await page.evaluate((names) => names.map((n) => {
+    try {
+      return Array.from(window.zoki.module.FS.readFile('/zoki-data/replays/' + n));
+    } catch (e) {
+      return [];
+    }
+  }), replays), kept, 'the game reads the same replays back after a reload');
   assert.deepEqual(page.errors, [], 'no console errors');
   await page.context().close();
 });
@@ -85,5 +121,22 @@ test('two fingers landing together are two presses', async () => {
   await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: points});
   await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
   s = await until(page, (x) => zokiCell(x) === from - 7, 'both moves (up, then left)', 5);
+  await page.context().close();
+});
+
+test('two presses of a key within one frame are two moves', async () => {
+  const page = await open(env);
+  await page.mouse.click(640, 500);
+  await until(page, (x) => x.GameManager.TitleCallFlag === 1 && x.objects.StartButton.active, 'the start screen');
+  let s = await pressUntil(page, 'StartButton', (x) => x.GameManager.NowBeatFlag >= 1, 'the run starting');
+  const from = zokiCell(s);
+  // Both presses from one task of the page: no frame can come between them.
+  await page.evaluate(() => {
+    for (let i = 0; i < 2; i++) {
+      for (const type of ['keydown', 'keyup']) window.dispatchEvent(new KeyboardEvent(type, {key: 'ArrowUp', bubbles: true}));
+    }
+  });
+  s = await until(page, (x) => zokiCell(x) === from - 16, 'two rows up', 5);
+  assert.deepEqual(page.errors, [], 'no console errors');
   await page.context().close();
 });

@@ -90,7 +90,20 @@ test('a phone held upright signs up with its keyboard: taps on the fields, an in
   await phoneDelete();
   await phoneDelete();
   await until(page, (x) => x.objects.UserName.text === '', 'both characters deleted');
-  await page.keyboard.insertText('phone_fan');
+  await page.keyboard.insertText('phone_fa');
+  await until(page, (x) => x.objects.UserName.text === 'phone_fa', 'the typed text');
+  // A letter typed and deleted between two frames: the delete takes that letter.
+  const before = await page.evaluate(() => {
+    const input = document.getElementById('zoki-text');
+    input.value = ' x';
+    input.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: 'x'}));
+    input.value = '';
+    input.dispatchEvent(new InputEvent('input', {inputType: 'deleteContentBackward'}));
+    return window.zoki.state().frame;  // the frame before both reach the game
+  });
+  const later = await until(page, (x) => x.frame >= before + 3, 'three frames');
+  assert.equal(later.objects.UserName.text, 'phone_fa', 'the typed letter is the one deleted');
+  await page.keyboard.insertText('n');
 
   await press(page, 'PassWord', {touch: true});
   await until(page, (x) => x.objects.PassWord.focused, 'the password field focused by a tap');
@@ -104,7 +117,7 @@ test('a phone held upright signs up with its keyboard: taps on the fields, an in
   await page.context().close();
 });
 
-test('after a run: the ranking shows the high score in its place, and the share button posts the canvas and opens the compose page', async () => {
+test('after a run: the ranking shows the high score in its place, the share button posts the canvas and opens the compose page, and the run can be watched', async () => {
   const page = await open(env);
   await page.mouse.click(640, 500);
   await until(page, (x) => x.GameManager.TitleCallFlag === 1 && x.objects.StartButton.active, 'the start screen');
@@ -142,6 +155,20 @@ test('after a run: the ranking shows the high score in its place, and the share 
   let at = 2;
   while (at < jpeg.length && !(jpeg[at] === 0xff && jpeg[at + 1] >= 0xc0 && jpeg[at + 1] <= 0xc2)) at += 2 + jpeg.readUInt16BE(at + 2);
   assert.deepEqual([jpeg.readUInt16BE(at + 7), jpeg.readUInt16BE(at + 5)], size, 'the picture is the canvas, at its size');
+
+  // The board's top run, watched: the server took the score with the run's replay from the
+  // page's storage; it plays again to its result, and then the game is back at its title. (The
+  // game's tab comes to the front again first: a tab behind another gets few frames.)
+  await tab.close();
+  await page.bringToFront();
+  await press(page, 'RankingButton');
+  await until(page, (x) => x.objects['RankingWatch[0]'] && x.objects['RankingWatch[0]'].active, 'the watch button', 20);
+  await press(page, 'RankingWatch[0]');
+  await until(page, (x) => x.GameManager.NowBeatFlag >= 1 && !x.objects.GameoverGroup.active, 'the run played again', 20);
+  s = await until(page, (x) => x.objects.GameoverGroup.active, 'its result', 60);
+  assert.equal(s.GameManager.Score + 1, best, 'the watched run ends where the run did');
+  s = await until(page, (x) => x.objects.Title && x.objects.Title.active, 'the title again', 20);
+  assert.equal(s.prefs.HighScore_Normal, best, 'the player\'s progress is untouched');
   assert.deepEqual(refusals(page.errors), [], 'no console errors');
   await page.context().close();
 });

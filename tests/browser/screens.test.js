@@ -2,12 +2,16 @@
 // reference picture checked in beside this file. The title and the start screen move a little
 // (blinking labels, the rhythm), so the comparison allows a small share of changed pixels.
 // ZOKI_UPDATE_REFERENCES=1 writes new references instead (look at them before committing).
+// Then the same screens as the desktop draws them: a tour of the game shot by the page's headless
+// driver and by the desktop program's, frame for frame, at both shapes.
 'use strict';
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {start, open, until} = require('./harness.js');
+const {execFileSync} = require('node:child_process');
+const os = require('node:os');
+const {nativeZoki, start, open, until} = require('./harness.js');
 
 const refDir = path.join(__dirname, 'reference');
 const update = process.env.ZOKI_UPDATE_REFERENCES === '1';
@@ -68,3 +72,72 @@ for (const [name, width, height] of [['landscape-844x390', 844, 390], ['portrait
     await page.context().close();
   });
 }
+
+// A fresh player from the title through the panels, the start screen, a run with a move, its
+// result and a run on both hands. Seed 4: the game over shows the result at once.
+const tour = ['title', 'settings', 'credits', 'start', 'ask', 'run', 'result', 'both-hands'];
+const tourScript = (dir) => `frame 0.0166667 30
+shot ${dir}title.png
+click SettingButton
+frame 0.0166667 1
+shot ${dir}settings.png
+click SettingCloseButton
+frame 0.0166667 1
+click CreditButton
+frame 0.0166667 1
+shot ${dir}credits.png
+click CreditCloseButton
+frame 0.0166667 1
+call TitleClick
+frame 0.0166667 120
+click AdMenuButton
+frame 0.0166667 1
+shot ${dir}start.png
+click EasyImage
+frame 0.0166667 1
+shot ${dir}ask.png
+click AskNoButton
+frame 0.0166667 1
+call StartFunction
+frame 0.0166667 150
+key up
+frame 0.0166667 6
+shot ${dir}run.png
+frame 0.0166667 2400
+shot ${dir}result.png
+call RetryButton
+frame 0.0166667 2
+click BothHandImage
+frame 0.0166667 1
+call StartFunction
+frame 0.0166667 100
+shot ${dir}both-hands.png
+`;
+
+test('every screen of a tour, shot by the page, is the desktop\'s shot of it, sideways and upright', async () => {
+  const page = await open(env, {query: '?nogame'});
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zoki-shots-'));
+  try {
+    for (const size of ['844x390', '390x844']) {
+      execFileSync(nativeZoki, ['--headless', '--screen', size, '--seed', '4', '--script', '-', '--data-dir', path.join(dir, 'data-' + size)],
+        {input: tourScript(path.join(dir, size + '-')), stdio: ['pipe', 'ignore', 'ignore']});
+      const shots = await page.evaluate(async ([script, size]) => {
+        window.zoki.module.zokiShots = {};
+        await window.zokiHeadless(script, {seed: 4, screen: size});
+        return window.zoki.module.zokiShots;
+      }, [tourScript('page/'), size]);
+      for (const name of tour) {
+        const url = shots['page/' + name + '.png'];
+        assert.ok(url, `the page shot ${name} at ${size}`);
+        const share = await changedShare(page, Buffer.from(url.split(',')[1], 'base64'), fs.readFileSync(path.join(dir, `${size}-${name}.png`)));
+        // The two draw the same parts from the same pictures; what differs is the last bit of a
+        // blend here and there.
+        assert.ok(share <= 0.01, `${name} at ${size}: ${(share * 100).toFixed(2)} % of the pixels differ from the desktop's`);
+      }
+    }
+    assert.deepEqual(page.errors, [], 'no console errors');
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+    await page.context().close();
+  }
+});

@@ -169,6 +169,8 @@ void HttpTransport::EntryReplay(int board, std::int64_t place, Reply<std::string
   http::Request request =
       Make("GET", "/v1/boards/" + std::to_string(board) + "/scores/" + std::to_string(place) + "/replay", {}, {});
   request.headers = {{"Accept", "application/octet-stream"}};
+  // A replay file is at most 256 KiB (the board takes none larger), more than other answers.
+  request.maxAnswerBytes = 256 * 1024;
   http_.Send(std::move(request), [reply = std::move(reply)](http::Response r) {
     if (!reply) return;
     if (r.ok()) return reply(Answer<std::string>::Of(std::move(r.body)));

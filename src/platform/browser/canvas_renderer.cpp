@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/draw/label_layout.hpp"
 #include "platform/log.hpp"
 
 extern "C" {
@@ -138,20 +139,16 @@ const CanvasRenderer::Lettering* CanvasRenderer::LetteringOf(std::string_view te
     it->second.lastUsed = frame_;
     return it->second.id ? &it->second : nullptr;
   }
-  // Laid out as the desktop's text painter lays it out: whole screen pixels per art pixel, a
-  // character the font lacks in the page's face, its advance in whole art pixels.
-  const int scale = font::PixelScale(static_cast<float>(linePixels), f->lineHeight());
-  const int cell = f->lineHeight() * scale;
-  const font::Glyph* box = f->Find(0xFFFD);
-  const font::PixelFont::FallbackAdvance advance = [&](char32_t c) {
-    const long px = std::lround(zoki_text_advance(static_cast<int>(c), cell));
-    if (px > 0) return (static_cast<int>(px) + scale - 1) / scale;
-    return box ? box->advance : f->lineHeight() / 2;
-  };
-  const font::Align a = align == Text::Align::Left    ? font::Align::Left
-                        : align == Text::Align::Right ? font::Align::Right
-                                                      : font::Align::Center;
-  const font::PixelFont::Laid laid = f->Layout(text, a, advance);
+  // Laid out as the desktop's text painter lays it out; a character the font lacks comes from
+  // the page's face.
+  const draw::LaidLabel label = draw::LayOutLabel(*f, text, linePixels, align, [&](char32_t c) -> std::optional<int> {
+    const long px = std::lround(zoki_text_advance(static_cast<int>(c), draw::LabelCell(*f, linePixels)));
+    if (px > 0) return static_cast<int>(px);
+    return std::nullopt;
+  });
+  const font::PixelFont::Laid& laid = label.laid;
+  const int scale = label.scale;
+  const int cell = label.cell;
   Lettering made;
   made.lastUsed = frame_;
   if (laid.width > 0 && laid.height > 0) {

@@ -81,7 +81,7 @@ void FetchHttpClient::Send(http::Request request, std::function<void(http::Respo
   waiting_.emplace(id, std::move(onAnswer));
   zoki_fetch_send(client_, id, request.method.c_str(), request.url.c_str(), headers.c_str(), request.body.data(),
                   static_cast<int>(request.body.size()), limits_.totalTimeout * 1000.0,
-                  static_cast<double>(limits_.maxAnswerBytes));
+                  static_cast<double>(request.maxAnswerBytes != 0 ? request.maxAnswerBytes : limits_.maxAnswerBytes));
 }
 
 void FetchHttpClient::Answer(int id, http::Response response) {

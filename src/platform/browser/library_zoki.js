@@ -346,6 +346,21 @@ mergeInto(LibraryManager.library, {
     return ZokiCanvas.urlBytes(url, bytes, size);
   },
 
+  // The game kept a file in the data folder (a run's replay): the page writes the folder back to
+  // its IndexedDB.
+  zoki_files_changed: function () {
+    if (Module['zokiFilesChanged']) Module['zokiFilesChanged']();
+  },
+
+  // A cue the game played, and the page time of the frame that played it: the page keeps the
+  // last few hundred (Module.zokiCues, [cue, ms]) for its tests to measure the sound's latency
+  // against what the browser renders.
+  zoki_cue_played: function (cue, ms) {
+    var cues = Module['zokiCues'] = Module['zokiCues'] || [];
+    cues.push([cue, ms]);
+    if (cues.length > 512) cues.splice(0, cues.length - 512);
+  },
+
   $ZokiAudio: {
     contexts: [null],
     // The worklet that plays the mixer's chunks back to back, says which mixer frame it plays at
@@ -413,7 +428,7 @@ mergeInto(LibraryManager.library, {
       held: 0, received: 0, pushed: 0};
     var handle = ZokiAudio.contexts.push(entry) - 1;
     Module['zokiAudio'] = entry;
-    if (ctx.audioWorklet && typeof AudioWorkletNode !== 'undefined') {
+    if (ctx.audioWorklet && typeof AudioWorkletNode !== 'undefined' && !Module['zokiScriptNode']) {
       entry.worklet = true;
       var url = URL.createObjectURL(new Blob([ZokiAudio.worklet], {type: 'text/javascript'}));
       ctx.audioWorklet.addModule(url).then(function () {

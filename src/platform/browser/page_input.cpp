@@ -3,6 +3,7 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 extern "C" {
@@ -115,6 +116,19 @@ void PageInput::Pointer(Kind kind, long id, double cssX, double cssY) {
   pending_.push_back({kind, id, {static_cast<float>(cssX * scale_), static_cast<float>(cssY * scale_)}});
 }
 
+void PageInput::QueueKey(Key k, bool down) {
+  pending_.push_back({down ? Kind::KeyDown : Kind::KeyUp, static_cast<long>(k)});
+}
+
+void PageInput::Typed(std::string utf8) {
+  if (!utf8.empty()) pending_.push_back({Kind::Text, 0, {}, std::move(utf8)});
+}
+
+void PageInput::Backspace() {
+  QueueKey(Key::Backspace, true);
+  QueueKey(Key::Backspace, false);
+}
+
 bool PageInput::KeyEvent(bool down, const char* key, bool repeat) {
   // While the page's text entry has the keyboard it hands over what is typed itself (composed
   // text included), so printable keys, the space among them, are its own as well.
@@ -123,27 +137,40 @@ bool PageInput::KeyEvent(bool down, const char* key, bool repeat) {
   if (MapKey(key, k)) {
     // Held keys repeat only for text editing; a move is one press.
     if (!repeat || k == Key::Backspace) {
-      if (down && repeat) engine_.input.QueueKey(k, false);
-      engine_.input.QueueKey(k, down);
+      if (down && repeat) QueueKey(k, false);
+      QueueKey(k, down);
     }
     if (k == Key::Space && entry) return false;
-    if (k == Key::Space && down) engine_.input.QueueText(" ");
+    if (k == Key::Space && down) Typed(" ");
     return true;  // the page does not scroll
   }
   // A printable character is typed text (for the text fields).
   const std::size_t n = std::strlen(key);
   if (down && !entry && n > 0 && n <= 4 && static_cast<unsigned char>(key[0]) >= 0x20 &&
       (n == 1 || static_cast<unsigned char>(key[0]) >= 0x80)) {
-    engine_.input.QueueText(key);
+    Typed(key);
   }
   return false;
 }
 
 void PageInput::BeforeFrame() {
   bool pressed = false;
+  bool typed = false;
+  std::uint32_t keysDown = 0;  // the keys pressed in this frame, a bit each
   while (!pending_.empty()) {
-    const Event e = pending_.front();
-    if (e.kind == Kind::Down) {
+    Event& e = pending_.front();
+    if (e.kind == Kind::KeyDown || e.kind == Kind::KeyUp) {
+      const std::uint32_t bit = 1u << e.id;
+      const Key k = static_cast<Key>(e.id);
+      if (e.kind == Kind::KeyDown) {
+        if ((keysDown & bit) != 0 || (k == Key::Backspace && typed)) break;  // the next frame's
+        keysDown |= bit;
+      }
+      engine_.input.QueueKey(k, e.kind == Kind::KeyDown);
+    } else if (e.kind == Kind::Text) {
+      typed = true;
+      engine_.input.QueueText(std::move(e.text));
+    } else if (e.kind == Kind::Down) {
       if (pressed) break;  // the next press waits for the next frame
       pressed = true;
       if (holder_ != -1) engine_.input.QueuePointer(last_, false);

@@ -7,6 +7,11 @@
 // the finger that touched last holds it; one that touches while another is down lets the other
 // go first. Each frame takes at most one new press, so two fingers landing in the same frame
 // become two presses in two frames instead of one lost tap.
+//
+// Keys and typed text wait in the same queue, in the order they came: a frame takes a key's
+// press once (the game sees presses as one edge a frame), so a second press of the same key, or
+// a delete after text typed in the same frame (the game deletes before it types), waits for the
+// next frame. Two quick deletes on a phone's keyboard delete two characters.
 #pragma once
 
 #include <deque>
@@ -24,7 +29,8 @@ class PageInput {
   PageInput(const PageInput&) = delete;
   PageInput& operator=(const PageInput&) = delete;
 
-  /// Hands this frame's pointer events to the engine; call just before the frame runs.
+  /// Hands this frame's pointer, key and text events to the engine; call just before the frame
+  /// runs.
   void BeforeFrame();
   /// Sizes the canvas's drawing buffer to its size on the page times the device pixel ratio,
   /// and gives the engine that size.
@@ -33,17 +39,22 @@ class PageInput {
   double scale() const { return scale_; }
 
   // Event entry points (public for the html5.h callbacks).
-  enum class Kind { Down, Up, Move };
+  enum class Kind { Down, Up, Move, KeyDown, KeyUp, Text };
   static constexpr long kMouse = -2;
   void Pointer(Kind kind, long id, double cssX, double cssY);
   bool KeyEvent(bool down, const char* key, bool repeat);
+  /// Text typed into the page's text entry (UTF-8), and its delete key.
+  void Typed(std::string utf8);
+  void Backspace();
 
  private:
   struct Event {
     Kind kind;
-    long id;
-    Vec2 at;
+    long id = 0;  // the finger or the mouse; the key for a key's events
+    Vec2 at{};
+    std::string text{};
   };
+  void QueueKey(Key k, bool down);
   Engine& engine_;
   std::string canvas_;
   std::deque<Event> pending_;

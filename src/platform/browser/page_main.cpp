@@ -62,6 +62,8 @@ void zoki_open_url(const char* url);
 void zoki_web_answered(int id, int status, const char* body, const char* error);
 char* zoki_page_origin();
 void zoki_text_fields(const float* spots, int count);
+void zoki_files_changed();
+void zoki_cue_played(int cue, double frameMs);
 }
 
 namespace zoki::browser {
@@ -72,6 +74,9 @@ constexpr const char* kAssetDir = "/assets";
 // The data folder's files live in the page's storage under this prefix and their names
 // ("zoki/data/prefs.txt", where earlier builds of the page kept the saved progress too).
 constexpr const char* kStoragePrefix = "zoki/data/";
+// The data folder itself, for the files that are no texts (the replays/ folder): the page mounts
+// its IndexedDB there before the game starts (zoki-page.js).
+constexpr const char* kDataDir = "/zoki-data";
 constexpr const char* kCanvas = "#zoki-canvas";
 // As in the desktop's autoplay: after this many bars the bot walks into a walker.
 constexpr int kBotBarCap = 2000;
@@ -138,14 +143,15 @@ struct Game {
   explicit Game(const RuntimeConfig& config)
       : runtime(config),
         input(runtime.engine, kCanvas),
-        audio(runtime.audio, [this](int, float) { OnCue(); }),
+        audio(runtime.audio, [this](int cue, float) { OnCue(cue); }),
         host(*this),
         loop(runtime, host) {}
 
-  void OnCue() {
+  void OnCue(int cue) {
     // The figure for the sound's latency: from this frame's start to when the cue is heard.
     double heard = 0.0;
     if (sound && sound->HeardAtMs(runtime.audio.FrameAt(runtime.audio.Clock()), heard)) cueLatencyMs = heard - lastMs;
+    zoki_cue_played(cue, lastMs);
   }
 
   Runtime runtime;
@@ -268,6 +274,8 @@ EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText, int audioBufferFrames)
   }
   RuntimeConfig config = PageConfig(*o);
   if (o->dataDir.empty()) {
+    // The text files in local storage; the folder itself (the replays) is the page's IndexedDB.
+    config.dataDir = kDataDir;
     config.storage = [](const std::string& name) { return std::make_unique<PageStorage>(kStoragePrefix + name); };
   }
   config.audioOut.clear();
@@ -279,6 +287,9 @@ EMSCRIPTEN_KEEPALIVE int zoki_start(const char* argsText, int audioBufferFrames)
   services.capture = &g.capture;
   services.jpeg = &g.jpeg;
   g.runtime.SetServices(services);
+  g.runtime.recorder.onFinished = [](const replay::Replay&, bool saved) {
+    if (saved) zoki_files_changed();
+  };
   if (auto device = WebAudioDevice::Open(g.runtime.mixer, g.runtime.audio,
                                          audioBufferFrames > 0 ? audioBufferFrames : WebAudioDevice::kDefaultBufferFrames)) {
     g.sound = device.get();
@@ -375,14 +386,13 @@ EMSCRIPTEN_KEEPALIVE const char* zoki_point_of(const char* name) {
 /// Text the page's text entry took (the phone's keyboard, an input method), for the focused field.
 EMSCRIPTEN_KEEPALIVE void zoki_text_typed(const char* text) {
   if (!game || !text || !*text || !IsValidUtf8(text)) return;
-  game->runtime.engine.input.QueueText(text);
+  game->input.Typed(text);
 }
 
 /// The text entry's delete key (a phone's keyboard sends no key event for it).
 EMSCRIPTEN_KEEPALIVE void zoki_text_backspace() {
   if (!game) return;
-  game->runtime.engine.input.QueueKey(Key::Backspace, true);
-  game->runtime.engine.input.QueueKey(Key::Backspace, false);
+  game->input.Backspace();
 }
 
 /// The picture a score post takes now, through the game's own capture and JPEG encoder: JPEG

@@ -78,9 +78,11 @@ void WebAudioDevice::Push(std::int64_t frames) {
 
 void WebAudioDevice::Feed(std::int64_t starved) {
   if (handle_ == 0 || !streaming_) return;
-  if (starved > starved_ && streamedMs_ < kSettleMs) {
-    // The stream ran dry before the page could answer: this browser plays its sound in larger
-    // bursts than the queue holds, or answers late. A longer queue from now on.
+  if (starved > starved_ && streamedMs_ < kSettleMs && ++dryRuns_ > 1) {
+    // The stream ran dry again before the page could answer: this browser plays its sound in
+    // larger bursts than the queue holds, or answers late. A longer queue from now on. (The
+    // first time may be a lone hitch of the page's start, which a longer queue would pay for in
+    // latency for good.)
     queueFrames_ = std::min(kMaxQueueFrames, queueFrames_ + kQueueStep);
   }
   starved_ = starved;
@@ -165,8 +167,10 @@ void WebAudioDevice::RenderUntil(double clockSeconds) {
   }
   if (!streaming_) {
     streaming_ = true;
-    // The first chunk, a whole queue, starts the worklet; it asks for the rest itself.
-    if (mode == kModePush) Push(queueFrames_);
+    // The first chunks start the worklet; it asks for the rest itself. They hold twice the
+    // queue: the stream starts in the gesture's frame, when the page has the most to do, and the
+    // extra drains away within a queue's length, as nothing is topped up above the queue.
+    if (mode == kModePush) Push(2 * static_cast<std::int64_t>(queueFrames_));
     LogInfo(std::string("sound: Web Audio at ") + std::to_string(mixer_.OutputRate()) + " Hz through " +
             (mode == kModePush ? "an audio worklet with a queue of " : "a script node of ") +
             std::to_string(bufferFrames_) + " frames");

@@ -5,8 +5,9 @@
 // - an audio worklet (https, or the page on this machine): the worklet plays the mixer's chunks
 //   back to back and asks for more whenever what it holds falls below two thirds of the queue;
 //   the page answers between frames, on its main thread, with the next chunk. The queue starts
-//   at `bufferFrames` and grows whenever the stream runs dry (a browser that renders its sound in
-//   bursts longer than the queue, or answers late), so it settles on what this browser needs.
+//   at `bufferFrames` and grows whenever the stream runs dry again (a browser that renders its
+//   sound in bursts longer than the queue, or answers late; the first time may be a lone hitch
+//   of the page's start), so it settles on what this browser needs.
 //   So the stream does not wait for the next animation frame (which may come 33 or 50 ms later
 //   in a browser that draws at 30 frames a second, or after a hitch). The worklet reports which
 //   mixer frame it plays at which context frame, so a chunk that comes late delays the sound but
@@ -123,6 +124,7 @@ class WebAudioDevice final : public audio::AudioDevice {
   int queueFrames_;            // what the worklet is topped up to
   int loggedQueue_ = 0;
   std::int64_t starved_ = 0;   // frames of silence the worklet had reported
+  int dryRuns_ = 0;            // how often the stream ran dry in its first seconds
   double streamStartMs_ = -1.0;
   double streamedMs_ = 0.0;    // page time since the stream started
   std::int64_t latencyFrames_ = 0;

@@ -161,7 +161,7 @@ Response CurlHttpClient::Perform(const Request& request) {
     return answer;
   }
   Transfer transfer;
-  transfer.maxBytes = limits_.maxAnswerBytes;
+  transfer.maxBytes = request.maxAnswerBytes != 0 ? request.maxAnswerBytes : limits_.maxAnswerBytes;
   transfer.cancel = &cancel_;
 
   CURL* c = curl.get();
@@ -174,7 +174,7 @@ Response CurlHttpClient::Perform(const Request& request) {
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, Millis(limits_.connectTimeout));
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, Millis(limits_.totalTimeout));
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxAnswerBytes));
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/draw/label_layout.hpp"
 #include "platform/log.hpp"
 #include "platform/sdl/font_finder.hpp"
 
@@ -78,25 +79,20 @@ bool TextPainter::LoadPixelFont(const std::string& assetDir) {
 
 SDL_Surface* TextPainter::RenderPixel(std::string_view text, int linePixels, Text::Align align, Rendered& out) {
   const font::PixelFont& f = *pixelFont_;
-  const int scale = font::PixelScale(static_cast<float>(linePixels), f.lineHeight());
-  const int cell = f.lineHeight() * scale;
+  const int cell = draw::LabelCell(f, linePixels);
   TTF_Font* ttf = fontData_.empty() ? nullptr : FontFor(cell);
   const font::Glyph* box = f.Find(0xFFFD);
   auto fromTtf = [&](char32_t c) {
     return ttf && c <= 0x10FFFF && TTF_GlyphIsProvided32(ttf, static_cast<Uint32>(c)) != 0;
   };
-  // A character the font lacks takes the TTF face's advance, in whole art pixels.
-  const font::PixelFont::FallbackAdvance advance = [&](char32_t c) {
+  // A character the font lacks takes the TTF face's advance.
+  const draw::LaidLabel label = draw::LayOutLabel(f, text, linePixels, align, [&](char32_t c) -> std::optional<int> {
     int minX = 0, maxX = 0, minY = 0, maxY = 0, adv = 0;
-    if (fromTtf(c) && TTF_GlyphMetrics32(ttf, static_cast<Uint32>(c), &minX, &maxX, &minY, &maxY, &adv) == 0) {
-      return (adv + scale - 1) / scale;
-    }
-    return box ? box->advance : f.lineHeight() / 2;
-  };
-  const font::Align a = align == Text::Align::Left    ? font::Align::Left
-                        : align == Text::Align::Right ? font::Align::Right
-                                                      : font::Align::Center;
-  const font::PixelFont::Laid laid = f.Layout(text, a, advance);
+    if (fromTtf(c) && TTF_GlyphMetrics32(ttf, static_cast<Uint32>(c), &minX, &maxX, &minY, &maxY, &adv) == 0) return adv;
+    return std::nullopt;
+  });
+  const font::PixelFont::Laid& laid = label.laid;
+  const int scale = label.scale;
   if (laid.width <= 0 || laid.height <= 0) return nullptr;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, laid.width * scale, laid.height * scale, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;

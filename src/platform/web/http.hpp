@@ -12,6 +12,7 @@
 //   if (!answer.ok()) co_return;
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
@@ -30,6 +31,9 @@ struct Request {
   std::string url;
   Headers headers;
   std::string body;
+  /// The largest answer body taken for this request; 0 for the client's own limit. For the few
+  /// answers known to be larger than the usual ones (a replay), never for open-ended ones.
+  std::size_t maxAnswerBytes = 0;
 };
 
 struct Response {

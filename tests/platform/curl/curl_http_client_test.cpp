@@ -99,6 +99,21 @@ TEST(CurlHttpClient, TransportFailuresBecomeShortSentencesAndNeverAStatus) {
   }
 }
 
+TEST(CurlHttpClient, ARequestMayTakeALargerAnswerThanTheClientsOwnLimit) {
+  const std::string big(200 * 1024, 'r');
+  StubHttpServer server([&](const std::string&) { return StubReply::Answer(200, big, "application/octet-stream"); });
+  InlineTaskRunner tasks;
+  CurlHttpClient client(tasks);
+  Request request{"GET", server.url("/replay"), {}, {}};
+  EXPECT_EQ(Exchange(client, tasks, request).error, "the server's answer was too large");
+  request.maxAnswerBytes = 256 * 1024;
+  const Response r = Exchange(client, tasks, request);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body.size(), big.size());
+  request.maxAnswerBytes = 100 * 1024;
+  EXPECT_EQ(Exchange(client, tasks, request).error, "the server's answer was too large");
+}
+
 TEST(CurlHttpClient, RefusesWhatItMustNotDo) {
   InlineTaskRunner tasks;
   CurlHttpClient client(tasks);

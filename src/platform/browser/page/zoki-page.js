@@ -7,7 +7,8 @@
 //   await window.zokiAutoplay({seed: 3, runs: 1, difficulty: 2, bpm: 180}) -> what
 //       `zoki --headless --autoplay --seed 3 --runs 1 --difficulty 2 --bpm 180` prints
 //
-// Address options: ?audio-buffer=N (frames a sound buffer), ?autoplay[=SEED] (the bot plays),
+// Address options: ?audio-buffer=N (frames a sound buffer), ?audio=script (the sound through a
+// script node, as on a plain http page on the local network), ?autoplay[=SEED] (the bot plays),
 // ?nogame (load without starting the game, for tests of the headless driver alone).
 //
 // Settings: the game reads settings.txt beside the page, when the host serves one (the desktop's
@@ -80,6 +81,48 @@
   }
 
   function args(list) { return list.join('\n'); }
+
+  // The data folder's files that are no text entries of local storage — the runs' replays — are
+  // kept in the page's IndexedDB: read in before the game starts, written back whenever the game
+  // has kept one (module.zokiFilesChanged). Without IndexedDB they last as long as the page.
+  var kDataDir = '/zoki-data';
+  function keptFiles(module) {
+    var FS = module.FS;
+    FS.mkdir(kDataDir);
+    var IDBFS = FS.filesystems && FS.filesystems.IDBFS;
+    var unkept = function (why) {
+      console.warn('zoki: replays are kept only while the page is open (' + why + ')');
+      return Promise.resolve();
+    };
+    if (!IDBFS || typeof indexedDB === 'undefined') return unkept('no IndexedDB');
+    try {
+      FS.mount(IDBFS, {}, kDataDir);
+    } catch (e) {
+      return unkept(e.message || String(e));
+    }
+    var saving = false, again = false;
+    module.zokiFilesChanged = function () {
+      if (saving) {
+        again = true;  // one write at a time; the next takes everything changed meanwhile
+        return;
+      }
+      saving = true;
+      FS.syncfs(false, function (err) {
+        saving = false;
+        if (err) console.warn('zoki: the replays could not be written to IndexedDB (' + err + ')');
+        if (again) {
+          again = false;
+          module.zokiFilesChanged();
+        }
+      });
+    };
+    return new Promise(function (resolve) {
+      FS.syncfs(true, function (err) {
+        if (err) console.warn('zoki: the kept replays could not be read from IndexedDB (' + err + ')');
+        resolve();
+      });
+    });
+  }
 
   // The settings file beside the page, or null when the host serves none.
   function settingsText() {
@@ -234,6 +277,7 @@
   var started = Promise.all([
     createZoki({
       canvas: canvas,
+      zokiScriptNode: params.get('audio') === 'script',
       print: function (line) { if (output) output.push(line); else console.log(line); },
       printErr: function (line) { console.warn(line); },
     }),
@@ -300,7 +344,7 @@
         var audio = module.zokiAudio;
         return {firstFrameMs: f(0), frameWorkMs: f(1), cueLatencyMs: f(2), statedLatencyMs: f(3), driftMs: f(4),
           snaps: f(5), headroomMs: f(6), latencyChanges: f(7), queueFrames: f(8), soundSettled: f(9) === 1,
-          starvedFrames: audio ? audio.starved : 0};
+          starvedFrames: audio ? audio.starved : 0, worklet: audio ? audio.worklet : null};
       },
       // The picture a score post takes now: JPEG bytes of the canvas.
       screenshot: function () {
@@ -341,13 +385,15 @@
       show('');
       return;
     }
-    var buffer = parseInt(params.get('audio-buffer') || '0', 10) || 0;
-    var list = params.has('autoplay') ? ['--autoplay', '--seed', params.get('autoplay') || '1'] : [];
-    if (all[3]) list.push('--config', '/settings.txt');
-    var rc = module.ccall('zoki_start', 'number', ['string', 'number'], [args(list), buffer]);
-    if (rc !== 0) throw new Error('the game did not start (status ' + rc + ')');
-    show('');
-    canvas.focus();
+    return keptFiles(module).then(function () {
+      var buffer = parseInt(params.get('audio-buffer') || '0', 10) || 0;
+      var list = params.has('autoplay') ? ['--autoplay', '--seed', params.get('autoplay') || '1'] : [];
+      if (all[3]) list.push('--config', '/settings.txt');
+      var rc = module.ccall('zoki_start', 'number', ['string', 'number'], [args(list), buffer]);
+      if (rc !== 0) throw new Error('the game did not start (status ' + rc + ')');
+      show('');
+      canvas.focus();
+    });
   }).catch(function (e) {
     show('zoki could not start: ' + e.message);
     console.error('zoki: ' + e.message);
