@@ -138,13 +138,17 @@ int main(int argc, char** argv) {
   Api api(*service, settings.http);
   ServerRun run;
   run.http = settings.http;
-  // Reads take a connection each while they wait for it to answer: a worker a connection. Writes
-  // mostly wait in the group commit their score is in, and each one waiting there makes that
-  // commit do more at once: four workers a connection.
-  run.readThreads = settings.dbConnections;
-  run.writeThreads = std::min(4 * settings.dbConnections, 256);
+  // On PostgreSQL the workers mostly wait on the database: reads in the query their session
+  // lookup shares, writes in the group commit their score is in, and each one waiting there
+  // makes that query or commit do more at once: four workers a connection, for each. A SQLite
+  // file has one writer, which commits for them all; its workers need only be enough to fill a
+  // commit while one is written and to play replays on every core (more only take turns: a
+  // thread switch or two a request).
+  const bool embedded = std::string_view(service->DatabaseKind()) == "sqlite";
+  run.readThreads = embedded ? settings.dbConnections : std::min(4 * settings.dbConnections, 256);
+  run.writeThreads = embedded ? std::max(4, 2 * UsableCores()) : std::min(4 * settings.dbConnections, 256);
   run.hashThreads = settings.service.hashThreads > 0 ? settings.service.hashThreads : UsableCores();
-  run.readsInline = std::string_view(service->DatabaseKind()) == "sqlite";
+  run.readsInline = embedded;
   run.log = LogLine;
   run.uploadsAtOnce = settings.service.images.uploadsAtOnce;
   run.onListening = [&api](const std::string& hostPort) { api.SetListening(hostPort); };

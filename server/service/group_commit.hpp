@@ -1,7 +1,8 @@
 // Group commit: writes that arrive while one transaction is being committed wait, and go in the
 // next transaction together, so that under load many writes share one commit (one fsync, one
 // round trip) while a lone write is committed at once, without waiting for company. Each caller
-// returns only once the transaction holding its write has been committed.
+// returns only once the transaction holding its write has been committed. The same batching
+// serves reads that may share a query (sessions on PostgreSQL).
 #pragma once
 
 #include <condition_variable>
@@ -22,12 +23,12 @@ class GroupCommit {
   /// Rethrows what the commit of the caller's own batch threw.
   template <class Commit>
   void Run(Item& item, Commit&& commit) {
-    Slot me{&item, false, nullptr};
+    Slot me{&item, false, nullptr, {}};
     std::unique_lock lock(mutex_);
     waiting_.push_back(&me);
     while (!me.done) {
       if (busy_) {
-        changed_.wait(lock);
+        me.wake.wait(lock);
         continue;
       }
       busy_ = true;
@@ -49,12 +50,16 @@ class GroupCommit {
         error = std::current_exception();
       }
       lock.lock();
+      // Each caller of the batch is woken alone, and one that still waits becomes the next
+      // leader: no caller wakes for nothing. A woken caller returns only once the lock is
+      // free, so its slot outlives these calls.
       for (Slot* s : batch) {
         s->done = true;
         s->error = error;
+        if (s != &me) s->wake.notify_one();
       }
       busy_ = false;
-      changed_.notify_all();
+      if (!waiting_.empty()) waiting_.front()->wake.notify_one();
     }
     if (me.error) std::rethrow_exception(me.error);
   }
@@ -64,10 +69,10 @@ class GroupCommit {
     Item* item;
     bool done = false;
     std::exception_ptr error;
+    std::condition_variable wake;
   };
   const std::size_t most_;
   std::mutex mutex_;
-  std::condition_variable changed_;
   std::vector<Slot*> waiting_;
   bool busy_ = false;
 };

@@ -289,7 +289,8 @@ TEST_P(ServiceTest, ScoresSentAtOnceKeepEachPlayersBest) {
         const int player = (t + i) % kPlayers;
         // Distinct scores, so that each player's highest is sent once.
         const std::int64_t score = 1 + (i * kThreads + t) * 7 % (kThreads * kPosts);
-        sent[t].push_back(Sent{player, score, service_->PostScore(tokens[player], 2, score)});
+        sent[static_cast<std::size_t>(t)].push_back(
+            Sent{player, score, service_->PostScore(tokens[static_cast<std::size_t>(player)], 2, score)});
       }
     });
   }
@@ -303,8 +304,12 @@ TEST_P(ServiceTest, ScoresSentAtOnceKeepEachPlayersBest) {
       ASSERT_TRUE(s.answer) << s.answer.error().message;
       EXPECT_GE(s.answer->best, s.score);
       EXPECT_LE(s.answer->best, highest[s.player]);
-      if (s.score == highest[s.player]) EXPECT_TRUE(s.answer->improved) << s.player;
-      if (s.answer->improved) EXPECT_EQ(s.answer->best, s.score);
+      if (s.score == highest[s.player]) {
+        EXPECT_TRUE(s.answer->improved) << s.player;
+      }
+      if (s.answer->improved) {
+        EXPECT_EQ(s.answer->best, s.score);
+      }
     }
   }
   // The index and, after a restart, the database agree on every best.
@@ -314,7 +319,7 @@ TEST_P(ServiceTest, ScoresSentAtOnceKeepEachPlayersBest) {
     ASSERT_TRUE(page);
     ASSERT_EQ(page->total, kPlayers);
     for (int p = 0; p < kPlayers; ++p) {
-      const Result<MyPlace> mine = service_->ScoresAroundMe(tokens[p], 2, 0);
+      const Result<MyPlace> mine = service_->ScoresAroundMe(tokens[static_cast<std::size_t>(p)], 2, 0);
       ASSERT_TRUE(mine && mine->me);
       EXPECT_EQ(mine->me->score, highest[p]);
     }
