@@ -1,6 +1,7 @@
 // The frame driven from outside: a host's turns become game frames of the time between them,
 // capped, once what the first frame shows is ready; a closed host ends the loop.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -32,7 +33,7 @@ class FakeHost final : public RunLoop::Host {
 };
 
 TEST(RunLoopTest, TurnsBecomeFramesOfTheTimeBetweenThemOnceTheFirstFrameIsReady) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zoki-run-loop-test";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zoki-run-loop-test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   const LogSink previous = SetLogSink([](LogLevel, std::string_view) {});
   {
@@ -73,7 +74,7 @@ TEST(RunLoopTest, TurnsBecomeFramesOfTheTimeBetweenThemOnceTheFirstFrameIsReady)
 }
 
 TEST(RunLoopTest, AHostThatKeepsItsPaceGivesTheSameFrameTimeAndTheClockNeverStraysFar) {
-  const auto dir = std::filesystem::temp_directory_path() / "zoki-run-loop-pace";
+  const auto dir = std::filesystem::temp_directory_path() / ("zoki-run-loop-pace-" + std::to_string(::getpid()));
   const LogSink previous = SetLogSink([](LogLevel, std::string_view) {});
   {
     Runtime runtime(ConfigIn(dir));

@@ -1,6 +1,7 @@
 // The real-time output, on SDL's "disk" audio driver: a device that writes the stream to a file
 // at the pace of a sound card, so the callback and the clock alignment run without speakers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -18,7 +19,7 @@ namespace zoki::sdl {
 namespace {
 
 TEST(SdlAudioDeviceTest, CallbackRendersAndTheClockLinesUpWithTheStream) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "zoki-disk-audio.raw";
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("zoki-disk-audio-" + std::to_string(::getpid()) + ".raw");
   SDL_setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   if (SDL_AudioInit("disk") != 0) GTEST_SKIP() << "SDL has no disk audio driver: " << SDL_GetError();
 

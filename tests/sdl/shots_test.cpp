@@ -1,6 +1,7 @@
 // Pictures without a window: the headless driver's `shot` draws the title, the start screen and
 // a run with the window's drawing code. Each must show something, and each something else.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -69,7 +70,7 @@ int RunWithShots(const std::filesystem::path& dir, int width, int height, const 
 }
 
 TEST(ShotsTest, TitleStartScreenAndRunAreThreeDifferentNonBlankPictures) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zoki-shots-test";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zoki-shots-test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const LogSink previous = SetLogSink([](LogLevel, std::string_view) {});
@@ -109,7 +110,7 @@ TEST(ShotsTest, TitleStartScreenAndRunAreThreeDifferentNonBlankPictures) {
 }
 
 TEST(ShotsTest, AShotThatCannotBeWrittenWholeStopsTheRunAndLeavesNoBrokenFile) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zoki-shots-fail-test";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zoki-shots-fail-test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string full = (dir / "full-disk.png").string();
