@@ -9,15 +9,15 @@
 
 namespace zoki {
 
-std::function<void()> FindSceneOperation(Scene& scene, std::string_view spec) {
-  const std::size_t dot = spec.rfind('.');
+std::function<void()> FindSceneOperation(Scene& scene, std::string_view operation) {
+  const std::size_t dot = operation.rfind('.');
   if (dot == std::string_view::npos) {
     GameObject* gm = scene.Find("GameManager");
     GameManager* manager = gm ? gm->GetComponent<GameManager>() : nullptr;
-    return manager ? FindOperation(*manager, spec) : std::function<void()>{};
+    return manager ? FindOperation(*manager, operation) : std::function<void()>{};
   }
-  const std::string_view target = spec.substr(0, dot);
-  const std::string_view op = spec.substr(dot + 1);
+  const std::string_view target = operation.substr(0, dot);
+  const std::string_view op = operation.substr(dot + 1);
   std::function<void()> call;
   if (GameObject* o = scene.Find(target)) {
     for (const auto& c : o->components()) {

@@ -13,10 +13,10 @@ class InputField;
 class Scene;
 class Slider;
 
-/// The public no-argument operation `spec` names as the driver's `call` takes it: "NAME" is an
-/// operation of GameManager, "OBJECT.NAME" one of a component on the scene object OBJECT or, failing
+/// The public no-argument operation named as the driver's `call` takes it: "NAME" is an operation
+/// of GameManager, "OBJECT.NAME" one of a component on the scene object OBJECT or, failing
 /// that, of the first component of the class OBJECT. Empty when there is none.
-std::function<void()> FindSceneOperation(Scene& scene, std::string_view spec);
+std::function<void()> FindSceneOperation(Scene& scene, std::string_view operation);
 
 /// Sets the slider as a drag would: its listeners hear the change.
 void SlideTo(Slider& slider, float value);
